@@ -1,0 +1,32 @@
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+#include "assets/assets.h"
+#include "base/appid.h"
+#include "base/worker.h"
+#include "buildconfig.h"
+#include "config/config.h"
+#include "ui/mainwindow.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("tidewillow"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(base::AppID));
+    QApplication app(argc, argv);
+    QPixmap icon;
+    icon.loadFromData(assets::AppIcon().content, "PNG");
+    QApplication::setWindowIcon(QIcon(icon));
+
+    QSettings* prefs = config::OpenPreferences(&app);
+    ui::Services services;
+    services.apiBaseURL = TIDEWILLOW_API_BASE_URL;
+    auto window = ui::NewMainWindow(prefs, services);
+
+    // Blocking work stops with the window instead of keeping the process alive.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                     [] { base::shutdownWorkers(std::chrono::seconds(3)); });
+
+    window->show();
+    return app.exec();
+}

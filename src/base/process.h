@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+
+namespace base {
+
+// A program to run. Strings are UTF-8.
+struct Command {
+    // A bare name, looked up on PATH (never in the current folder), or an absolute path.
+    std::string program;
+    std::vector<std::string> args;
+    // Empty: the child inherits the current folder.
+    std::string workDir;
+    // Set on top of the inherited environment; a later entry wins (names ignore case on Windows).
+    std::vector<std::pair<std::string, std::string>> env;
+    // Windows only: the complete command line, handed over as is instead of quoting program and
+    // args (for programs such as cmd.exe that read their command line by rules of their own).
+    std::optional<std::string> windowsCommandLine;
+};
+
+struct RunOutput {
+    // Standard output and standard error, together and in the order written.
+    std::string output;
+    // No error when the program ran and exited with status 0; the context's error when it was
+    // killed because the context ended.
+    Error error;
+};
+
+// Runs the program to its end with the null device as standard input. When ctx ends, the child
+// and everything it started are killed; the output gathered so far is returned.
+RunOutput run(const Context& ctx, const Command& cmd);
+
+// Starts the program without waiting for it; its standard streams are the null device.
+Error startDetached(const Command& cmd);
+
+// The full path of the program `name` on PATH (Windows: PATH folders in order, each with the
+// extensions of PATHEXT), or nothing. A name with a folder part is taken as a path and must be
+// absolute. The current folder is never searched.
+std::optional<std::string> lookPath(const std::string& name);
+
+// The error run() and startDetached() return for a program that is not on PATH.
+Error notFoundError(const std::string& name);
+
+}  // namespace base

@@ -1,0 +1,100 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include "base/process.h"
+
+namespace base {
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+QProcess* prepare(QProcess& p, const std::string& path, const Command& cmd) {
+    p.setProgram(QString::fromStdString(path));
+    QStringList args;
+    args.reserve(static_cast<qsizetype>(cmd.args.size()));
+    for (const auto& a : cmd.args) args << QString::fromStdString(a);
+    p.setArguments(args);
+    if (!cmd.workDir.empty()) p.setWorkingDirectory(QString::fromStdString(cmd.workDir));
+    if (!cmd.env.empty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : cmd.env) {
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        }
+        p.setProcessEnvironment(env);
+    }
+    p.setStandardInputFile(QProcess::nullDevice());
+    return &p;
+}
+
+Error startError(const QProcess& p) {
+    return Error::make("Programm konnte nicht gestartet werden: " + p.errorString().toStdString());
+}
+
+}  // namespace
+
+Error notFoundError(const std::string& name) {
+    return Error::make("Programm \"" + name + "\" wurde im Suchpfad nicht gefunden");
+}
+
+RunOutput run(const Context& ctx, const Command& cmd) {
+    RunOutput out;
+    if (Error e = ctx.err()) {
+        out.error = e;
+        return out;
+    }
+    const auto path = lookPath(cmd.program);
+    if (!path) {
+        out.error = notFoundError(cmd.program);
+        return out;
+    }
+    QProcess p;
+    prepare(p, *path, cmd);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group, so that killing it also ends the helpers it started (git's remote
+    // helpers would otherwise keep running and hold the output pipe open).
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        out.error = startError(p);
+        return out;
+    }
+    const auto pid = static_cast<pid_t>(p.processId());
+    QByteArray buffer;
+    while (!p.waitForFinished(kPollMs) && p.state() != QProcess::NotRunning) {
+        buffer += p.readAll();
+        if (Error e = ctx.err()) {
+            ::kill(-pid, SIGKILL);
+            p.waitForFinished(-1);
+            buffer += p.readAll();
+            out.output = buffer.toStdString();
+            out.error = e;
+            return out;
+        }
+    }
+    buffer += p.readAll();
+    out.output = buffer.toStdString();
+    if (p.exitStatus() == QProcess::CrashExit) {
+        out.error = Error::make("Programm wurde abgebrochen");
+    } else if (p.exitCode() != 0) {
+        out.error = Error::make("Programm endete mit Status " + std::to_string(p.exitCode()));
+    }
+    return out;
+}
+
+Error startDetached(const Command& cmd) {
+    const auto path = lookPath(cmd.program);
+    if (!path) return notFoundError(cmd.program);
+    QProcess p;
+    prepare(p, *path, cmd);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!p.startDetached()) return startError(p);
+    return {};
+}
+
+}  // namespace base

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace ui {
+
+// Shows a picture scaled to fit its area with the aspect ratio kept.
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    ImageView(const QPixmap& pixmap, QSize minimum, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap pixmap_;
+};
+
+}  // namespace ui

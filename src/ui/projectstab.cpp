@@ -1,0 +1,8 @@
+#include "ui/tabs.h"
+
+namespace ui {
+
+// Placeholder until the tab is built.
+QWidget* newProjectsTab(QSettings*, QWidget*, const Services&) { return new QWidget; }
+
+}  // namespace ui
