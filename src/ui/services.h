@@ -1,14 +1,29 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include <QString>
+#include <QWidget>
+
+#include "base/error.h"
 
 namespace ui {
 
-// What the screens need from outside the widget tree, built once in main. Tests point it at a
-// loopback server.
+// What the screens need from outside the widget tree, built once in main (defaultServices).
+// Tests point the origin at a loopback server and replace the two outside actions.
 struct Services {
     // The service origin, without trailing "/".
     std::string apiBaseURL;
+    // Hands a web address or a folder to the system's default handler.
+    std::function<base::Error(const std::string& target)> open;
+    // Asks for a folder in a modal dialog over `parent`; empty when cancelled.
+    std::function<QString(QWidget* parent)> chooseFolder;
+
+    std::string helpToolsURL() const { return apiBaseURL + "/help/tools"; }
 };
+
+// The real actions: the default handler of the system and the toolkit's folder dialog.
+Services defaultServices(std::string apiBaseURL);
 
 }  // namespace ui
