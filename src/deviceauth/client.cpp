@@ -1,0 +1,113 @@
+#include "deviceauth/client.h"
+
+#include <algorithm>
+
+#include "apierror/error.h"
+#include "apierror/jsonread.h"
+#include "deviceauth/formencode.h"
+
+namespace deviceauth {
+
+const base::Error ErrAccessDenied = base::Error::make("Anmeldung im Browser abgelehnt");
+const base::Error ErrExpired = base::Error::make("Gerätecode abgelaufen");
+
+namespace {
+
+using Clock = base::Context::Clock;
+
+// The answer to a poll with status 200. Only Token decides; Status is read and never looked at.
+struct tokenPollResponse {
+    std::string Status;
+    std::string Token;
+};
+
+// Seconds from the service as a clock duration. Held within a century so that adding it to the
+// current time cannot overflow the clock, whatever number the service sends.
+Clock::duration fromSeconds(std::int64_t s) {
+    constexpr std::int64_t century = 100LL * 365 * 24 * 3600;
+    return std::chrono::seconds(std::clamp(s, -century, century));
+}
+
+Clock::duration pollWait(std::int64_t intervalSeconds) {
+    return intervalSeconds < 1 ? std::chrono::seconds(5) : fromSeconds(intervalSeconds);
+}
+
+PollResult failed(base::Error err) {
+    PollResult r;
+    r.err = std::move(err);
+    return r;
+}
+
+}  // namespace
+
+Client NewClient(std::string baseURL) {
+    Client c;
+    c.BaseURL = httpclient::trimTrailingSlashes(std::move(baseURL));
+    return c;
+}
+
+base::Result<DeviceCode> Client::RequestCode(const base::Context& ctx) const {
+    auto answer = HTTP.send(ctx, {"POST", BaseURL + "/api/v1/device/code", {}, {}});
+    if (!answer.ok()) return answer.error();
+    if (answer->status != 201) return apierror::Decode(answer->status, answer->body);
+    DeviceCode code;
+    const base::Error err = apierror::readAnswer(*answer, [&](apierror::Fields& f) {
+        f.text("device_code", code.DeviceCode)
+            .text("user_code", code.UserCode)
+            .text("verify_url", code.VerifyURL)
+            .whole("expires_in", code.ExpiresIn)
+            .whole("interval", code.Interval);
+    });
+    if (err) return err;
+    return code;
+}
+
+PollResult Client::pollOnce(const base::Context& ctx, const std::string& deviceCode) const {
+    auto answer = HTTP.send(ctx, {"POST",
+                                  BaseURL + "/api/v1/device/token",
+                                  {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                  "device_code=" + formEncode(deviceCode)});
+    if (!answer.ok()) return failed(answer.error());
+    if (answer->status != 200) {
+        base::Error err = apierror::Decode(answer->status, answer->body);
+        // Compared exactly: the service's message for these is dropped, the status plays no part.
+        const std::string& code = err.as<apierror::Error>()->Code;
+        if (code == "access_denied") return failed(ErrAccessDenied);
+        if (code == "expired_token" || code == "invalid_device_code") return failed(ErrExpired);
+        return failed(std::move(err));
+    }
+    tokenPollResponse poll;
+    const base::Error err = apierror::readAnswer(*answer, [&](apierror::Fields& f) {
+        f.text("status", poll.Status).text("token", poll.Token);
+    });
+    if (err) return failed(err);
+    PollResult r;
+    r.token = std::move(poll.Token);
+    r.pending = r.token.empty();
+    return r;
+}
+
+base::Result<std::string> Client::PollToken(const base::Context& ctx, const DeviceCode& code,
+                                            const std::function<void()>& onPoll) const {
+    const Clock::duration wait = pollWait(code.Interval);
+    // The lifetime counts from the start of polling.
+    const Clock::time_point deadline = Clock::now() + fromSeconds(code.ExpiresIn);
+    for (;;) {
+        if (onPoll) onPoll();
+        PollResult r = pollOnce(ctx, code.DeviceCode);
+        if (r.err) return r.err;
+        if (!r.pending) return r.token;
+        if (Clock::now() > deadline) return ErrExpired;
+        if (base::Error err = Wait(ctx, wait)) return err;
+    }
+}
+
+base::Error Client::Logout(const base::Context& ctx, const std::string& token) const {
+    auto answer = HTTP.send(
+        ctx, {"POST", BaseURL + "/api/v1/logout", {{"Authorization", "Bearer " + token}}, {}});
+    if (!answer.ok()) return answer.error();
+    if (answer->status >= 300) return apierror::Decode(answer->status, answer->body);
+    return {};
+}
+
+}  // namespace deviceauth

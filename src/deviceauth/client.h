@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "base/result.h"
+#include "httpclient/client.h"
+
+// Device sign-in: a device code is confirmed by the user in the browser, then the service hands
+// out an API token. Knows nothing of widgets or of where the token is kept.
+namespace deviceauth {
+
+extern const base::Error ErrAccessDenied;  // "Anmeldung im Browser abgelehnt"
+extern const base::Error ErrExpired;       // "Gerätecode abgelaufen"
+
+// The service's answer to a code request, taken as it comes (PollToken handles odd numbers).
+struct DeviceCode {
+    std::string DeviceCode;      // identifies this sign-in when polling
+    std::string UserCode;        // the short code the user compares in the browser
+    std::string VerifyURL;       // the page where the user confirms
+    std::int64_t ExpiresIn = 0;  // lifetime in seconds
+    std::int64_t Interval = 0;   // seconds between two polls
+};
+
+// The outcome of one poll: exactly one of a non-empty token, pending, or an error.
+struct PollResult {
+    std::string token;
+    bool pending = false;
+    base::Error err;
+};
+
+// Made for one sign-in or sign-out and dropped afterwards. Every call blocks the calling worker
+// thread and ends at once when its context ends.
+struct Client {
+    std::string BaseURL;  // service origin without trailing "/"
+    httpclient::Client HTTP;
+    // How PollToken waits between polls: until the wait has passed or ctx ends (then ctx's
+    // error). Tests put a recorder here to see the wait without sleeping.
+    std::function<base::Error(const base::Context&, base::Context::Clock::duration)> Wait =
+        [](const base::Context& ctx, base::Context::Clock::duration d) { return ctx.sleep(d); };
+
+    // Asks for a new device code (the service answers 201).
+    base::Result<DeviceCode> RequestCode(const base::Context& ctx) const;
+
+    // Polls until the user confirmed (the token), refused (ErrAccessDenied), the code expired
+    // (ErrExpired), another error occurred (that error, nothing is retried), or ctx ended (ctx's
+    // error). The first poll goes out at once; onPoll, when given, runs before each poll on this
+    // thread.
+    base::Result<std::string> PollToken(const base::Context& ctx, const DeviceCode& code,
+                                        const std::function<void()>& onPoll = {}) const;
+
+    // One poll; used by PollToken.
+    PollResult pollOnce(const base::Context& ctx, const std::string& deviceCode) const;
+
+    // Signs the token out at the service.
+    base::Error Logout(const base::Context& ctx, const std::string& token) const;
+};
+
+// A client for the service at baseURL (trailing "/" removed) with the 15-second timeout.
+Client NewClient(std::string baseURL);
+
+}  // namespace deviceauth
