@@ -1,0 +1,53 @@
+#include <future>
+
+#include "base/context.h"
+#include "base/process.h"
+#include "systemcheck/firstline.h"
+#include "systemcheck/systemcheck.h"
+
+namespace systemcheck {
+
+std::string noAnswerText(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) {
+        return "keine Antwort nach " + std::to_string(limit.count() / 1000) + " s";
+    }
+    return "keine Antwort nach " + std::to_string(limit.count()) + " ms";
+}
+
+Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
+    Result result{tool, false, {}, {}};
+    for (const std::string& name : tool.Commands) {
+        const auto path = base::lookPath(name);
+        if (!path) continue;
+        result.Found = true;
+        const auto ctx = base::Context::withTimeout(base::Context::background(), limit);
+        // Started by the full path found, so the run cannot pick up a different file.
+        const base::RunOutput out = base::run(ctx, {*path, tool.Args, {}, {}, {}});
+        if (out.error && ctx.err()) {
+            result.Error = noAnswerText(limit);
+        } else if (out.error) {
+            result.Error = firstLine(out.output);
+        } else {
+            result.Version = firstLine(out.output);
+        }
+        // The first name found decides, whatever its run gave.
+        return result;
+    }
+    return result;
+}
+
+std::vector<Result> Check(std::chrono::milliseconds limit) {
+    // Side by side, so one slow tool costs at most one limit instead of seven.
+    std::vector<std::future<Result>> pending;
+    pending.reserve(Tools.size());
+    for (const Tool& tool : Tools) {
+        pending.push_back(
+            std::async(std::launch::async, [&tool, limit] { return checkOne(tool, limit); }));
+    }
+    std::vector<Result> results;
+    results.reserve(Tools.size());
+    for (auto& p : pending) results.push_back(p.get());
+    return results;
+}
+
+}  // namespace systemcheck

@@ -1,0 +1,52 @@
+#include "systemcheck/firstline.h"
+
+#include <array>
+
+namespace systemcheck {
+
+namespace {
+
+// The UTF-8 forms of the white space characters beyond ASCII.
+constexpr std::array<std::string_view, 18> kUnicodeSpaces = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
+    "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F",
+};
+constexpr std::string_view kIdeographicSpace = "\u3000";
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The length of the white space character at the start of s, or 0.
+std::size_t leadingSpace(std::string_view s) {
+    if (s.empty()) return 0;
+    if (isAsciiSpace(s.front())) return 1;
+    for (std::string_view sp : kUnicodeSpaces) {
+        if (s.starts_with(sp)) return sp.size();
+    }
+    return s.starts_with(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
+}
+
+// The length of the white space character at the end of s, or 0.
+std::size_t trailingSpace(std::string_view s) {
+    if (s.empty()) return 0;
+    if (isAsciiSpace(s.back())) return 1;
+    for (std::string_view sp : kUnicodeSpaces) {
+        if (s.ends_with(sp)) return sp.size();
+    }
+    return s.ends_with(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
+}
+
+}  // namespace
+
+std::string trimSpace(std::string_view text) {
+    while (std::size_t n = leadingSpace(text)) text.remove_prefix(n);
+    while (std::size_t n = trailingSpace(text)) text.remove_suffix(n);
+    return std::string(text);
+}
+
+std::string firstLine(std::string_view output) {
+    return trimSpace(output.substr(0, output.find_first_of("\r\n")));
+}
+
+}  // namespace systemcheck

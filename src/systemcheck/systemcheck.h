@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace systemcheck {
+
+// One command-line tool the projects need, and how to ask it for its version.
+struct Tool {
+    std::string Name;                   // display name; also the installer's key
+    std::vector<std::string> Commands;  // program names, in order of preference
+    std::vector<std::string> Args;      // arguments of the version query
+};
+
+// What the check found out about one tool. Not found: Version and Error are empty. Found: at
+// most one of them is set, and both may be empty (a tool that printed nothing useful).
+struct Result {
+    systemcheck::Tool Tool;
+    bool Found = false;
+    std::string Version;  // first output line of a successful version query
+    std::string Error;    // first output line of a failed one
+};
+
+// The seven tools, in the order the system check shows them.
+extern const std::vector<Tool> Tools;
+
+// How long a version query may take before it is killed.
+inline constexpr std::chrono::milliseconds kVersionQueryLimit = std::chrono::seconds(10);
+
+// Checks every row of Tools (the queries run side by side) and returns the results in table
+// order. Never fails as a whole.
+std::vector<Result> Check(std::chrono::milliseconds limit = kVersionQueryLimit);
+
+// Looks the tool's names up on PATH and runs the first one found with its version arguments.
+Result checkOne(const Tool& tool, std::chrono::milliseconds limit = kVersionQueryLimit);
+
+// The Error of a query that outlasted `limit`: "keine Antwort nach 10 s".
+std::string noAnswerText(std::chrono::milliseconds limit);
+
+}  // namespace systemcheck
