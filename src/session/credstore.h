@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/result.h"
+
+// The system's credential store: secrets by service name and user name. Qt-free, so the
+// Windows backend builds and runs on its own.
+namespace session {
+
+// get and remove: no entry under this service and user name.
+extern const base::Error ErrNotFound;
+// set: the secret or the service name exceeds what every backend accepts.
+extern const base::Error ErrSetTooBig;  // "data passed to Set was too big"
+
+// The same limits on every platform (the Windows Credential Manager's): a secret of more than
+// 2560 bytes or a service name of 512 bytes or more is refused with ErrSetTooBig.
+inline constexpr std::size_t MaxSecretBytes = 2560;
+inline constexpr std::size_t MaxServiceBytes = 511;
+base::Error checkSetLimits(std::string_view service, std::string_view secret);
+
+class CredentialStore {
+  public:
+    virtual ~CredentialStore() = default;
+
+    // The secret, ErrNotFound, or the store's error.
+    virtual base::Result<std::string> get(const std::string& service, const std::string& user) = 0;
+    // Creates the entry or replaces it; nothing is written when checkSetLimits refuses.
+    virtual base::Error set(const std::string& service, const std::string& user,
+                            const std::string& secret) = 0;
+    // ErrNotFound when there is no entry.
+    virtual base::Error remove(const std::string& service, const std::string& user) = 0;
+};
+
+// The store of this platform. `limit` bounds each call where the store can keep the caller
+// waiting (an unlock prompt, a hung keyring daemon); on Windows the calls return by themselves.
+std::unique_ptr<CredentialStore> newSystemStore(std::chrono::milliseconds limit);
+
+}  // namespace session
