@@ -19,9 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(icon));
 
     QSettings* prefs = config::OpenPreferences(&app);
-    ui::Services services;
-    services.apiBaseURL = TIDEWILLOW_API_BASE_URL;
-    auto window = ui::NewMainWindow(prefs, services);
+    auto window = ui::NewMainWindow(prefs, ui::defaultServices(TIDEWILLOW_API_BASE_URL));
 
     // Blocking work stops with the window instead of keeping the process alive.
     QObject::connect(&app, &QCoreApplication::aboutToQuit,

@@ -1,0 +1,19 @@
+#include "ui/services.h"
+
+#include <QFileDialog>
+
+#include "browseropen/browseropen.h"
+
+namespace ui {
+
+Services defaultServices(std::string apiBaseURL) {
+    Services s;
+    s.apiBaseURL = std::move(apiBaseURL);
+    s.open = [](const std::string& target) { return browseropen::Open(target); };
+    s.chooseFolder = [](QWidget* parent) {
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Ordner wählen"));
+    };
+    return s;
+}
+
+}  // namespace ui

@@ -1,0 +1,96 @@
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "ui/tabs.h"
+#include "uitest.h"
+
+namespace {
+
+class SettingsTabTest : public uitest::ScreenTest {
+protected:
+    QWidget* tab = nullptr;
+    void build() {
+        tab = ui::newSettingsTab(prefs.get(), window.get(), services);
+        tab->setParent(window.get());
+        (new QVBoxLayout(window.get()))->addWidget(tab);
+        window->show();
+    }
+    QString status() { return uitest::label(tab, "settingsStatus")->text(); }
+    QLineEdit* rootEntry() { return tab->findChild<QLineEdit*>("rootDirEntry"); }
+    QLineEdit* terminalEntry() { return tab->findChild<QLineEdit*>("terminalEntry"); }
+};
+
+TEST_F(SettingsTabTest, ShowsStoredValuesWithoutWritingThem) {
+    prefs->setValue("root_dir", path("wurzel"));
+    build();
+    EXPECT_EQ(rootEntry()->text(), path("wurzel"));
+    EXPECT_FALSE(rootEntry()->isEnabled());  // changed only through the dialog
+    EXPECT_EQ(terminalEntry()->text(), "");
+    EXPECT_EQ(terminalEntry()->placeholderText(), "Systemstandard");
+    EXPECT_FALSE(prefs->contains("terminal_program"));
+}
+
+TEST_F(SettingsTabTest, ChosenFolderIsCreatedAndStored) {
+    build();
+    *chosenFolder = "";  // cancelled: nothing happens
+    uitest::button(tab, "Ordner wählen…")->click();
+    EXPECT_EQ(status(), "");
+    EXPECT_FALSE(prefs->contains("root_dir"));
+
+    *chosenFolder = path("neu/tiefer");
+    uitest::button(tab, "Ordner wählen…")->click();
+    EXPECT_EQ(status(), "Gespeichert.");
+    EXPECT_TRUE(QFileInfo(path("neu/tiefer")).isDir());
+    EXPECT_EQ(prefs->value("root_dir").toString(), path("neu/tiefer"));
+    EXPECT_EQ(rootEntry()->text(), path("neu/tiefer"));
+}
+
+TEST_F(SettingsTabTest, FolderThatCannotBeCreatedStoresNothing) {
+    QFile blocker(path("datei"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    prefs->setValue("root_dir", path("alt"));
+    build();
+    *chosenFolder = path("datei/unter");
+    uitest::button(tab, "Ordner wählen…")->click();
+    EXPECT_TRUE(status().startsWith("Ordner konnte nicht angelegt werden: ")) << status().toStdString();
+    EXPECT_EQ(prefs->value("root_dir").toString(), path("alt"));
+    EXPECT_EQ(rootEntry()->text(), path("alt"));
+}
+
+TEST_F(SettingsTabTest, TypingStoresEveryKeystrokeAndResetEmpties) {
+    build();
+    QTest::keyClick(terminalEntry(), Qt::Key_W);
+    EXPECT_EQ(prefs->value("terminal_program").toString(), "w");
+    QTest::keyClicks(terminalEntry(), "t ");
+    EXPECT_EQ(prefs->value("terminal_program").toString(), "wt ");
+    EXPECT_EQ(status(), "");
+    uitest::button(tab, "Zurücksetzen")->click();
+    EXPECT_EQ(terminalEntry()->text(), "");
+    EXPECT_EQ(prefs->value("terminal_program").toString(), "");
+    EXPECT_EQ(status(), "Gespeichert.");
+}
+
+TEST_F(SettingsTabTest, TestenStartsTheChosenTerminalInTheHomeFolder) {
+    QTemporaryDir bin;
+    const QString record = path("terminal-ran");
+    testenv::writeScript(bin.path(), "mein-terminal", "pwd > '" + record + "'");
+    testenv::ScopedEnv pathEnv("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
+    testenv::ScopedEnv home("HOME", dir.path().toUtf8());
+    build();
+    terminalEntry()->setText("mein-terminal");
+    uitest::button(tab, "Testen")->click();
+    EXPECT_EQ(status(), "Terminal geöffnet.");
+    TW_ASSERT_EVENTUALLY(QFile::exists(record) && QFileInfo(record).size() > 0);
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), QDir(dir.path()).canonicalPath());
+
+    terminalEntry()->setText("gibt-es-nicht");
+    uitest::button(tab, "Testen")->click();
+    EXPECT_TRUE(status().startsWith("Terminal konnte nicht geöffnet werden: ")) << status().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "session/session.h"
+#include "ui/tabs.h"
+#include "uitest.h"
+
+using testsupport::Response;
+using uitest::texts;
+using uitest::visibleButtons;
+
+namespace {
+
+std::string codeBody(const std::string& verifyUrl) {
+    return R"({"device_code":"dev-1","user_code":"WXYZ-1234","verify_url":")" + verifyUrl +
+           R"(","expires_in":60,"interval":1})";
+}
+
+const Response kPending{200, R"({"status":"pending","token":""})"};
+
+class StartTabTest : public uitest::ScreenTest {
+protected:
+    QLabel* account = nullptr;
+    QWidget* tab = nullptr;
+
+    void build() {
+        account = new QLabel(window.get());
+        tab = ui::newStartTab(account, services);
+        tab->setParent(window.get());
+        auto* layout = new QVBoxLayout(window.get());
+        layout->addWidget(account);
+        layout->addWidget(tab);
+        window->show();
+    }
+    QString status() { return uitest::label(tab, "startStatus")->text(); }
+    QStringList buttons() { return texts(visibleButtons(tab)); }
+    void serveCode(const std::string& verifyUrl = "https://example.test/device") {
+        server.on("POST", "/api/v1/device/code", Response{201, codeBody(verifyUrl)});
+        server.on("GET", "/api/v1/account",
+                  Response{200, R"({"account":{"handle":"lena","gitlab_username":"u"}})"});
+    }
+};
+
+TEST_F(StartTabTest, WithoutTokenOnlySignInIsOffered) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    build();
+    EXPECT_EQ(buttons(), QStringList{"Im Browser anmelden"});
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(account->text(), "");
+}
+
+TEST_F(StartTabTest, FullSignInStoresTokenAndFillsHeader) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    serveCode();
+    server.onSequence("POST", "/api/v1/device/token",
+                      {kPending, kPending, Response{200, R"({"status":"ok","token":"tok-1"})"}});
+    build();
+    uitest::button(tab, "Im Browser anmelden")->click();
+    EXPECT_FALSE(uitest::button(tab, "Im Browser anmelden")->isEnabled());
+    TW_ASSERT_EVENTUALLY(status() == "Bitte im Browser bestätigen (Code WXYZ-1234)…");
+    TW_ASSERT_EVENTUALLY(status() == "Angemeldet.");
+    EXPECT_EQ(buttons(), QStringList{"Abmelden"});
+    TW_EXPECT_EVENTUALLY(account->text() == "Angemeldet als lena");
+    EXPECT_EQ(openedTargets(), std::vector<std::string>{"https://example.test/device"});
+    const auto stored = session::LoadToken();
+    EXPECT_TRUE(stored.found);
+    EXPECT_EQ(stored.token, "tok-1");
+    const auto polls = server.requests();
+    bool sawForm = false;
+    for (const auto& r : polls) {
+        if (r.path == "/api/v1/device/token") sawForm = r.body == "device_code=dev-1";
+        if (r.path == "/api/v1/account") EXPECT_EQ(r.header("Authorization"), "Bearer tok-1");
+    }
+    EXPECT_TRUE(sawForm);
+}
+
+TEST_F(StartTabTest, PollFailuresShowTheirTextAndOfferSignInAgain) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    const std::vector<std::pair<std::string, QString>> cases = {
+        {R"({"error":{"code":"access_denied","message":"nein"}})", "Anmeldung im Browser abgelehnt"},
+        {R"({"error":{"code":"expired_token"}})", "Gerätecode abgelaufen"},
+        {R"({"error":{"code":"slow_down"}})", "tidewillow-API-Fehler (400): slow_down"},
+    };
+    serveCode();
+    build();
+    for (const auto& [body, text] : cases) {
+        server.on("POST", "/api/v1/device/token", Response{400, body});
+        uitest::button(tab, "Im Browser anmelden")->click();
+        TW_ASSERT_EVENTUALLY(status() == "Anmeldung fehlgeschlagen: " + text);
+        EXPECT_EQ(buttons(), QStringList{"Im Browser anmelden"});
+        EXPECT_TRUE(uitest::button(tab, "Im Browser anmelden")->isEnabled());
+    }
+    EXPECT_FALSE(session::LoadToken().found);
+}
+
+TEST_F(StartTabTest, BrowserThatCannotOpenShowsInstructionThenSucceeds) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    *openFails = true;
+    serveCode();
+    server.onSequence("POST", "/api/v1/device/token",
+                      {kPending, Response{200, R"({"token":"tok-2"})"}});
+    build();
+    uitest::button(tab, "Im Browser anmelden")->click();
+    TW_ASSERT_EVENTUALLY(status().startsWith("Browser"));
+    EXPECT_EQ(status(),
+              "Browser konnte nicht automatisch geöffnet werden. Bitte öffne "
+              "https://example.test/device und gib den Code WXYZ-1234 ein.");
+    TW_EXPECT_EVENTUALLY(status() == "Angemeldet.");
+}
+
+TEST_F(StartTabTest, NonWebVerifyUrlIsNeverOpened) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    serveCode("file:///etc/passwd");
+    server.on("POST", "/api/v1/device/token", kPending);
+    build();
+    uitest::button(tab, "Im Browser anmelden")->click();
+    TW_ASSERT_EVENTUALLY(status().startsWith("Browser konnte nicht automatisch"));
+    EXPECT_TRUE(openedTargets().empty());
+}
+
+TEST_F(StartTabTest, TokenTheStoreRefusesLeavesSignedOut) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    serveCode();
+    const std::string tooLong(2561, 't');
+    server.on("POST", "/api/v1/device/token", Response{200, R"({"token":")" + tooLong + R"("})"});
+    build();
+    uitest::button(tab, "Im Browser anmelden")->click();
+    TW_ASSERT_EVENTUALLY(status().startsWith("Angemeldet, das Token"));
+    EXPECT_EQ(status(),
+              "Angemeldet, das Token konnte aber nicht sicher gespeichert werden: data passed to "
+              "Set was too big");
+    EXPECT_EQ(buttons(), QStringList{"Im Browser anmelden"});
+    EXPECT_FALSE(session::LoadToken().found);
+    EXPECT_EQ(account->text(), "");
+}
+
+TEST_F(StartTabTest, SignOutWithStoredTokenTellsTheServiceAndClearsEverything) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    ASSERT_FALSE(session::SaveToken("tok-3"));
+    server.on("GET", "/api/v1/account", Response{200, R"({"account":{"handle":"lena"}})"});
+    server.on("POST", "/api/v1/logout", Response{204});
+    build();
+    EXPECT_EQ(status(), "Angemeldet.");
+    EXPECT_EQ(buttons(), QStringList{"Abmelden"});
+    TW_ASSERT_EVENTUALLY(account->text() == "Angemeldet als lena");
+    uitest::button(tab, "Abmelden")->click();
+    EXPECT_EQ(status(), "Melde ab…");
+    TW_ASSERT_EVENTUALLY(status() == "Abgemeldet.");
+    EXPECT_EQ(buttons(), QStringList{"Im Browser anmelden"});
+    EXPECT_EQ(account->text(), "");
+    EXPECT_FALSE(session::LoadToken().found);
+    ASSERT_EQ(server.count("POST", "/api/v1/logout"), 1u);
+    for (const auto& r : server.requests()) {
+        if (r.path == "/api/v1/logout") EXPECT_EQ(r.header("Authorization"), "Bearer tok-3");
+    }
+}
+
+TEST_F(StartTabTest, SignOutWithoutStoredTokenSendsNothing) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    ASSERT_FALSE(session::SaveToken("tok-4"));
+    build();
+    ASSERT_FALSE(session::ClearToken());  // gone behind the tab's back
+    uitest::button(tab, "Abmelden")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Abgemeldet.");
+    EXPECT_EQ(server.count("POST", "/api/v1/logout"), 0u);
+}
+
+TEST_F(StartTabTest, SecondSignInCancelsTheFirstPoll) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    serveCode();
+    server.on("POST", "/api/v1/device/token", kPending);
+    build();
+    auto* signIn = uitest::button(tab, "Im Browser anmelden");
+    signIn->click();
+    TW_ASSERT_EVENTUALLY(server.count("POST", "/api/v1/device/token") >= 1);
+    // The first sign-in failed for the user; they try again while it still polls.
+    signIn->setEnabled(true);
+    server.on("POST", "/api/v1/device/token", Response{200, R"({"token":"tok-5"})"});
+    signIn->click();
+    TW_ASSERT_EVENTUALLY(status() == "Angemeldet.");
+    EXPECT_EQ(server.count("POST", "/api/v1/device/code"), 2u);
+    const auto pollsAfter = server.count("POST", "/api/v1/device/token");
+    QThread::msleep(1500);  // one interval: the cancelled poll must not ask again
+    EXPECT_EQ(server.count("POST", "/api/v1/device/token"), pollsAfter);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "support/httpserver.h"
+#include "support/testenv.h"
+#include "ui/services.h"
+
+namespace uitest {
+
+// The visible buttons under w, in layout order of creation.
+std::vector<QPushButton*> visibleButtons(QWidget* w);
+QStringList texts(const std::vector<QPushButton*>& buttons);
+// The one button with this text under w, or nullptr.
+QPushButton* button(QWidget* w, const QString& text);
+QLabel* label(QWidget* w, const char* objectName);
+
+// Widgets with a loopback service, isolated preferences, a private keyring (tests that store a
+// token skip without one), and recorded outside actions.
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Skips the test unless the private test keyring is there.
+    bool needKeyring();
+
+    testsupport::HttpServer server;
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> prefs;
+    ui::Services services;
+    std::unique_ptr<QWidget> window;
+
+    // What the screens handed to `open`, and whether it fails.
+    std::shared_ptr<std::mutex> openedMutex = std::make_shared<std::mutex>();
+    std::shared_ptr<std::vector<std::string>> opened = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<bool> openFails = std::make_shared<bool>(false);
+    // What the folder dialog answers.
+    std::shared_ptr<QString> chosenFolder = std::make_shared<QString>();
+
+    std::vector<std::string> openedTargets();
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+};
+
+}  // namespace uitest
