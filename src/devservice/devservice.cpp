@@ -78,6 +78,12 @@ base::Error DevService::start() {
     mountPages(*server, *state);
     mountGitHttp(*server, {reposDir(dataDir), state->data.account.gitlabUsername,
                            state->data.account.gitlabPassword, options_.log});
+    // The library's default also sets SO_REUSEPORT, which would let a second service share the
+    // port with a running one; a taken port must be an error instead.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server->set_error_handler(httplib::Server::HandlerWithResponse(notFound));
     // Only the path: queries and bodies may carry codes. The git bridge logs its own requests.
     server->set_logger(

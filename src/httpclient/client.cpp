@@ -74,10 +74,12 @@ base::Result<Response> Client::send(const base::Context& ctx, const Request& req
     QNetworkAccessManager nam;
     nam.setProxyFactory(new SystemProxyFactory);  // the manager takes ownership
     const QByteArray verb = QByteArray::fromStdString(req.method);
-    // Without a body no upload device is made, so Qt adds no Content-Type of its own.
+    // A bodiless POST still says "Content-Length: 0" (some servers wait for a body otherwise);
+    // Qt adds a Content-Type of its own only to a non-empty body that has none.
+    const bool bodiless = req.body.empty() && (verb == "GET" || verb == "HEAD");
     std::unique_ptr<QNetworkReply> reply(
-        req.body.empty() ? nam.sendCustomRequest(qreq, verb)
-                         : nam.sendCustomRequest(qreq, verb, QByteArray::fromStdString(req.body)));
+        bodiless ? nam.sendCustomRequest(qreq, verb)
+                 : nam.sendCustomRequest(qreq, verb, QByteArray::fromStdString(req.body)));
 
     Response out;
     base::Error ended;  // set when the context or the timeout ended the request

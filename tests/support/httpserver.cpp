@@ -53,7 +53,13 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
         req.path = in.path;
         const auto q = in.target.find('?');
         if (q != std::string::npos) req.query = in.target.substr(q + 1);
-        req.headers.assign(in.headers.begin(), in.headers.end());
+        for (const auto& [name, value] : in.headers) {
+            // httplib files the connection's addresses among the headers; they were not sent.
+            if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
+                name != "LOCAL_PORT") {
+                req.headers.emplace_back(name, value);
+            }
+        }
         req.body = in.body;
 
         const Response r = handle(req);

@@ -38,16 +38,30 @@ struct Response {
         Drop,    // close the connection without any answer (after `delay`)
     };
 
-    int status = 200;
+    Response(int status = 200, std::string body = {}, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+    static Response hang() { return ofKind(Kind::Hang); }
+    static Response drop() { return ofKind(Kind::Drop); }
+
+    // Copies with one more header / with a delay before the answer or the drop.
+    Response withHeader(std::string name, std::string value) const {
+        Response r = *this;
+        r.headers.emplace_back(std::move(name), std::move(value));
+        return r;
+    }
+    Response after(std::chrono::milliseconds d) const {
+        Response r = *this;
+        r.delay = d;
+        return r;
+    }
+
+    int status;
     std::string body;
-    std::string contentType = "application/json";
+    std::string contentType;
     std::vector<std::pair<std::string, std::string>> headers;
     // Waited before answering or dropping; ends early when the server stops.
     std::chrono::milliseconds delay{0};
     Kind kind = Kind::Answer;
-
-    static Response hang() { return ofKind(Kind::Hang); }
-    static Response drop() { return ofKind(Kind::Drop); }
 
   private:
     static Response ofKind(Kind k) {

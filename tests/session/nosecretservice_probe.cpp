@@ -1,0 +1,31 @@
+// Child process of NoSecretService: calls the token store once per operation and prints how
+// each call ended, one line each: "<operation>: <ended>", where <ended> is "erfolgreich",
+// "gefunden", "Zeitlimit" or "Fehler" (followed by the error's message). Its own process,
+// because libsecret keeps its bus connection for the life of a process.
+#include <iostream>
+#include <string>
+
+#include "base/context.h"
+#include "session/session.h"
+
+namespace {
+
+void report(const char* operation, const base::Error& err, bool found = false) {
+    std::cout << operation << ": ";
+    if (!err) {
+        std::cout << (found ? "gefunden" : "erfolgreich") << "\n";
+    } else {
+        std::cout << (base::isContextEnd(err) ? "Zeitlimit" : "Fehler") << " (" << err.message()
+                  << ")\n";
+    }
+}
+
+}  // namespace
+
+int main() {
+    const session::StoredToken loaded = session::LoadToken();
+    report("LoadToken", loaded.error, loaded.found);
+    report("SaveToken", session::SaveToken("ungespeichert"));
+    report("ClearToken", session::ClearToken());
+    return 0;
+}

@@ -1,0 +1,122 @@
+// The Secret Service backend against a real gnome-keyring: the entry other tools see, threads,
+// and calls that must end even when the daemon does not answer or is not there.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gio/gio.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "base/appid.h"
+#include "base/context.h"
+#include "base/process.h"
+#include "keyringtest.h"
+#include "session/session.h"
+#include "support/testenv.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using SecretService = KeyringTest;
+
+TEST_F(SecretService, TheEntryIsFoundByServiceAndUserName) {
+    ASSERT_FALSE(session::SaveToken("für-andere-werkzeuge"));
+    const base::RunOutput r = base::run(
+        base::Context::withTimeout(base::Context::background(), 30s),
+        {"secret-tool", {"lookup", "service", base::AppID, "username", "api-token"}, {}, {}, {}});
+    EXPECT_FALSE(r.error) << r.error.message();
+    EXPECT_EQ(r.output, "für-andere-werkzeuge");
+}
+
+TEST_F(SecretService, WorksOnWorkersAndInsideTheUiEventLoop) {
+    base::Error saved;
+    std::thread([&] { saved = session::SaveToken("vom-worker"); }).join();
+    ASSERT_FALSE(saved) << saved.message();
+
+    // A button handler: the UI thread is inside its event loop when it reads the store.
+    std::optional<session::StoredToken> loaded;
+    QTimer::singleShot(0, qApp, [&] { loaded = session::LoadToken(session::UiCallLimit); });
+    TW_ASSERT_EVENTUALLY(loaded.has_value());
+    EXPECT_FALSE(loaded->error) << loaded->error.message();
+    EXPECT_EQ(loaded->token, "vom-worker");
+}
+
+// The process that owns the Secret Service name on the session bus.
+pid_t secretServicePid() {
+    GError* err = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
+    if (!bus) {
+        ADD_FAILURE() << err->message;
+        g_error_free(err);
+        return 0;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &err);
+    g_object_unref(bus);
+    if (!reply) {
+        ADD_FAILURE() << err->message;
+        g_error_free(err);
+        return 0;
+    }
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<pid_t>(pid);
+}
+
+// Stops a process for the life of the object: it neither answers nor fails.
+class Frozen {
+  public:
+    explicit Frozen(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
+    ~Frozen() { kill(pid_, SIGCONT); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+
+  private:
+    pid_t pid_;
+};
+
+TEST_F(SecretService, AHungDaemonEndsEachCallAtItsLimit) {
+    ASSERT_FALSE(session::SaveToken("vorher"));
+    const pid_t daemon = secretServicePid();
+    ASSERT_GT(daemon, 0);
+    {
+        Frozen frozen(daemon);
+        const session::StoredToken loaded = session::LoadToken(300ms);
+        EXPECT_FALSE(loaded.found);
+        EXPECT_TRUE(loaded.error.is(base::ErrDeadlineExceeded)) << loaded.error.message();
+        EXPECT_TRUE(session::SaveToken("neu", 300ms).is(base::ErrDeadlineExceeded));
+        EXPECT_TRUE(session::ClearToken(300ms).is(base::ErrDeadlineExceeded));
+    }
+    // Once it answers again, the store works as before. (The abandoned calls may still take
+    // effect late, so the content is not checked.)
+    const session::StoredToken after = session::LoadToken();
+    EXPECT_FALSE(after.error) << after.error.message();
+}
+
+// With no session bus, every call fails by itself at once instead of running into its limit.
+// The probe is a process of its own: libsecret keeps its connection for the life of a process.
+TEST(NoSecretService, EveryCallFailsByItself) {
+    QTemporaryDir dir;
+    const std::string nowhere = "unix:path=" + QDir(dir.path()).filePath("kein-bus").toStdString();
+    const base::RunOutput r =
+        base::run(base::Context::withTimeout(base::Context::background(), 90s),
+                  {TW_NOSECRETSERVICE_PROBE, {}, {}, {{"DBUS_SESSION_BUS_ADDRESS", nowhere}}, {}});
+    ASSERT_FALSE(r.error) << r.error.message() << "\n" << r.output;
+    for (const char* call :
+         {"LoadToken: Fehler (", "SaveToken: Fehler (", "ClearToken: Fehler ("}) {
+        EXPECT_NE(r.output.find(call), std::string::npos) << call << "\n" << r.output;
+    }
+}
+
+}  // namespace
