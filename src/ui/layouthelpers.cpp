@@ -22,10 +22,9 @@ void clearWidgets(QBoxLayout* layout) {
         QWidget* w = layout->itemAt(i)->widget();
         if (!w) continue;
         delete layout->takeAt(i);
-        // Later, not now: the caller may be running inside a handler of this very widget.
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
+        // Callers rebuild from queued hand-overs or from other widgets' handlers, never from a
+        // handler of a widget being removed, so it can go at once.
+        delete w;
     }
 }
 

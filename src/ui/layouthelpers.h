@@ -9,7 +9,8 @@ namespace ui {
 
 void setBold(QLabel* label);
 QFrame* newSeparator();
-// Removes and deletes every widget of the layout; spacers and stretches stay.
+// Removes and deletes every widget of the layout; spacers and stretches stay. Not for use
+// inside a handler of one of those widgets.
 void clearWidgets(QBoxLayout* layout);
 
 }  // namespace ui

@@ -51,9 +51,12 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
         const QString folder = config::HomeDir().value_or(QStringLiteral("."));
         base::Error err = launcher::OpenTerminal(folder.toStdString(), "",
                                                  config::TerminalProgram(*prefs).toStdString());
-        status->setText(err ? QStringLiteral("Terminal konnte nicht geöffnet werden: ") +
-                                  QString::fromStdString(err.message())
-                            : QStringLiteral("Terminal geöffnet."));
+        if (err) {
+            status->setText(QStringLiteral("Terminal konnte nicht geöffnet werden: ") +
+                            QString::fromStdString(err.message()));
+        } else {
+            status->setText(QStringLiteral("Terminal geöffnet."));
+        }
     });
 
     auto* reset = new QPushButton(QStringLiteral("Zurücksetzen"));

@@ -94,13 +94,16 @@ QWidget* newStartTab(QLabel* accountLabel, const Services& services) {
             const bool opened = isWebAddress(dc.VerifyURL) && !services.open(dc.VerifyURL);
             post([=] {
                 if (ctx.err()) return;
-                status->setText(
-                    opened ? QStringLiteral("Bitte im Browser bestätigen (Code ") + text(dc.UserCode) +
-                                 QStringLiteral(")…")
-                           : QStringLiteral("Browser konnte nicht automatisch geöffnet werden. "
-                                            "Bitte öffne ") +
-                                 text(dc.VerifyURL) + QStringLiteral(" und gib den Code ") +
-                                 text(dc.UserCode) + QStringLiteral(" ein."));
+                if (opened) {
+                    status->setText(QStringLiteral("Bitte im Browser bestätigen (Code ") +
+                                    text(dc.UserCode) + QStringLiteral(")…"));
+                } else {
+                    status->setText(
+                        QStringLiteral("Browser konnte nicht automatisch geöffnet werden. Bitte "
+                                       "öffne ") +
+                        text(dc.VerifyURL) + QStringLiteral(" und gib den Code ") +
+                        text(dc.UserCode) + QStringLiteral(" ein."));
+                }
             });
 
             auto token = client.PollToken(ctx, dc, nullptr);

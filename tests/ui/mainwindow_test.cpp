@@ -20,8 +20,9 @@ class MainWindowTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QSettings prefs{QDir(dir.path()).filePath("preferences.ini"), QSettings::IniFormat};
-    ui::Services services{"http://127.0.0.1:9"};
+    ui::Services services;
     void SetUp() override {
+        services.apiBaseURL = "http://127.0.0.1:9";
         logged.clear();
         qInstallMessageHandler(capture);
     }

@@ -61,7 +61,7 @@ protected:
         p.GitURL = "file://" + remote.toStdString();
         row = ui::newProjectRow(prefs.get(), window.get(), {}, p, services);
         row->setParent(window.get());
-        (new QVBoxLayout(window.get()))->addWidget(row);
+        window->layout()->addWidget(row);
         window->show();
     }
     QString status() { return uitest::label(row, "projectStatus")->text(); }
@@ -138,7 +138,9 @@ TEST_F(ProjectRowTest, SyncWithoutChangesAndWithCommitDialog) {
     auto* entry = dialog->findChild<QPlainTextEdit*>("commitMessage");
     auto* confirm = uitest::button(dialog, "Committen & Hochladen");
     EXPECT_FALSE(confirm->isEnabled());
-    QTest::keyClicks(entry, "  \n ");
+    QTest::keyClicks(entry, "  ");
+    QTest::keyClick(entry, Qt::Key_Return);
+    QTest::keyClicks(entry, " ");
     EXPECT_FALSE(confirm->isEnabled());
     uitest::button(dialog, "Abbrechen")->click();
     TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");

@@ -19,7 +19,7 @@ protected:
         prefs->setValue("root_dir", path("projekte"));
         tab = ui::newProjectsTab(prefs.get(), window.get(), services);
         tab->setParent(window.get());
-        (new QVBoxLayout(window.get()))->addWidget(tab);
+        window->layout()->addWidget(tab);
         window->show();
     }
     QString status() { return uitest::label(tab, "projectsStatus")->text(); }

@@ -14,7 +14,7 @@ protected:
     void build() {
         tab = ui::newSettingsTab(prefs.get(), window.get(), services);
         tab->setParent(window.get());
-        (new QVBoxLayout(window.get()))->addWidget(tab);
+        window->layout()->addWidget(tab);
         window->show();
     }
     QString status() { return uitest::label(tab, "settingsStatus")->text(); }

@@ -27,9 +27,8 @@ protected:
         account = new QLabel(window.get());
         tab = ui::newStartTab(account, services);
         tab->setParent(window.get());
-        auto* layout = new QVBoxLayout(window.get());
-        layout->addWidget(account);
-        layout->addWidget(tab);
+        window->layout()->addWidget(account);
+        window->layout()->addWidget(tab);
         window->show();
     }
     QString status() { return uitest::label(tab, "startStatus")->text(); }
@@ -69,7 +68,9 @@ TEST_F(StartTabTest, FullSignInStoresTokenAndFillsHeader) {
     bool sawForm = false;
     for (const auto& r : polls) {
         if (r.path == "/api/v1/device/token") sawForm = r.body == "device_code=dev-1";
-        if (r.path == "/api/v1/account") EXPECT_EQ(r.header("Authorization"), "Bearer tok-1");
+        if (r.path == "/api/v1/account") {
+            EXPECT_EQ(r.header("Authorization"), "Bearer tok-1");
+        }
     }
     EXPECT_TRUE(sawForm);
 }
@@ -151,7 +152,9 @@ TEST_F(StartTabTest, SignOutWithStoredTokenTellsTheServiceAndClearsEverything) {
     EXPECT_FALSE(session::LoadToken().found);
     ASSERT_EQ(server.count("POST", "/api/v1/logout"), 1u);
     for (const auto& r : server.requests()) {
-        if (r.path == "/api/v1/logout") EXPECT_EQ(r.header("Authorization"), "Bearer tok-3");
+        if (r.path == "/api/v1/logout") {
+            EXPECT_EQ(r.header("Authorization"), "Bearer tok-3");
+        }
     }
 }
 

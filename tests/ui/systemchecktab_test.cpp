@@ -32,7 +32,7 @@ protected:
     void build() {
         tab = ui::newSystemCheckTab(services, 5s);
         tab->setParent(window.get());
-        (new QVBoxLayout(window.get()))->addWidget(tab);
+        window->layout()->addWidget(tab);
         window->show();
     }
     // name → (symbol, status, has install button)

@@ -1,5 +1,7 @@
 #include "uitest.h"
 
+#include <QVBoxLayout>
+
 #include "base/worker.h"
 #include "session/session.h"
 
@@ -40,6 +42,7 @@ void ScreenTest::SetUp() {
     };
     services.chooseFolder = [chosen = chosenFolder](QWidget*) { return *chosen; };
     window = std::make_unique<QWidget>();
+    new QVBoxLayout(window.get());
     if (qEnvironmentVariableIsSet("TW_PRIVATE_KEYRING")) session::ClearToken();
 }
 
