@@ -28,8 +28,9 @@ base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std
                   Credentials creds) {
     if (!Available()) return ErrGitNotInstalled;
     std::error_code ec;
+    const std::filesystem::path targetPath(std::u8string(target.begin(), target.end()));
     // Anything there, even a plain file, stops the clone; a failed query lets git decide.
-    if (std::filesystem::exists(std::filesystem::u8path(target), ec) && !ec) {
+    if (std::filesystem::exists(targetPath, ec) && !ec) {
         return base::Error::make("Zielordner existiert bereits: " + target);
     }
     const auto remote = authenticatedURL(rawURL, creds);
