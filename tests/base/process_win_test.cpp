@@ -48,12 +48,19 @@ ArgReport parseArgs(const std::string& output) {
     return r;
 }
 
-class ArgumentRoundTrip : public ProcessWin,
-                          public ::testing::WithParamInterface<std::vector<std::string>> {};
+struct ArgCase {
+    const char* label;
+    std::vector<std::string> args;
+};
+void PrintTo(const ArgCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ArgumentRoundTrip : public ProcessWin, public ::testing::WithParamInterface<ArgCase> {};
 
 TEST_P(ArgumentRoundTrip, BothParsingsGiveBackTheList) {
     std::vector<std::string> args{"args"};
-    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const auto r = base::run(Context::background(), child(args));
     ASSERT_FALSE(r.error) << r.error.message() << r.output;
     // The first word is the bare name the caller gave, not the full path.
@@ -66,13 +73,15 @@ TEST_P(ArgumentRoundTrip, BothParsingsGiveBackTheList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ArgumentRoundTrip,
-    ::testing::Values(std::vector<std::string>{""}, std::vector<std::string>{"", "", "mitte", ""},
-                      std::vector<std::string>{"a b", "\t", "x\ty", " vorn", "hinten "},
-                      std::vector<std::string>{"say \"hi\"", "\"", "\"\"", "a\\\"b", "\"a b\""},
-                      std::vector<std::string>{"C:\\dir\\", "C:\\Program Files\\x\\", "x\\\\",
-                                               "\\\\server\\share\\", "a b\\\\"},
-                      std::vector<std::string>{"Grüße", "Ärger über Öl", "🙂", "日本語 テキスト"},
-                      std::vector<std::string>{"a&b^c%PATH%", "<>|", "*?", "!x!"}));
+    ::testing::Values(ArgCase{"Empty", {""}}, ArgCase{"EmptiesBetween", {"", "", "mitte", ""}},
+                      ArgCase{"BlanksAndTabs", {"a b", "\t", "x\ty", " vorn", "hinten "}},
+                      ArgCase{"Quotes", {"say \"hi\"", "\"", "\"\"", "a\\\"b", "\"a b\""}},
+                      ArgCase{"Backslashes",
+                              {"C:\\dir\\", "C:\\Program Files\\x\\", "x\\\\",
+                               "\\\\server\\share\\", "a b\\\\"}},
+                      ArgCase{"NonAscii", {"Grüße", "Ärger über Öl", "🙂", "日本語 テキスト"}},
+                      ArgCase{"ShellCharacters", {"a&b^c%PATH%", "<>|", "*?", "!x!"}}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(ProcessWin, WindowsCommandLineIsHandedOverVerbatim) {
     Command cmd = child({});
