@@ -74,6 +74,7 @@ void pollToken(ServiceState& state, const httplib::Request& req, httplib::Respon
             sendError(res, 403, "access_denied", "Die Anmeldung wurde im Browser abgelehnt.");
             return;
         case SignIns::Poll::Expired:
+            state.log("Anmeldung abgelaufen, bevor sie bestätigt wurde");
             sendError(res, 400, "expired_token", "Der Gerätecode ist abgelaufen.");
             return;
         case SignIns::Poll::Unknown:

@@ -88,7 +88,8 @@ base::Error DevService::start() {
     // Only the path: queries and bodies may carry codes. The git bridge logs its own requests.
     server->set_logger(
         [log = options_.log](const httplib::Request& req, const httplib::Response& res) {
-            if (req.path.rfind("/git/", 0) == 0) return;
+            // Polls come every few seconds while a sign-in waits; the API logs how they end.
+            if (req.path.rfind("/git/", 0) == 0 || req.path == "/api/v1/device/token") return;
             log(req.method + " " + req.path + " → " + std::to_string(res.status));
         });
 

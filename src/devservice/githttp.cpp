@@ -120,8 +120,11 @@ void serve(const GitHttpOptions& options, const httplib::Request& req, httplib::
     if (!authorized(req, options)) {
         res.set_header("WWW-Authenticate", "Basic realm=\"tidewillow git\"");
         plainError(res, 401, "Anmeldung erforderlich");
+        // git asks without credentials first and sends them only after this challenge.
+        const bool sentCredentials = req.has_header("Authorization");
         logLine(options, "git: " + describe(req, repo, rest) +
-                             " abgewiesen: Zugangsdaten fehlen oder falsch (401)");
+                             (sentCredentials ? " abgewiesen: falsche Zugangsdaten (401)"
+                                              : ": Zugangsdaten angefordert (401)"));
         return;
     }
     if (rest.find("..") != std::string::npos) {

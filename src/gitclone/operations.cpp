@@ -10,8 +10,8 @@ base::Error step(const char* prefix, const base::Error& cause) {
     return cause ? base::Error::wrap(prefix, cause) : base::Error{};
 }
 
-std::string trimmedEmpty(const std::string& s) {
-    return s.find_first_not_of(" \t\r\n") == std::string::npos ? std::string{} : s;
+bool isBlank(const std::string& s) {
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 base::Result<bool> listsSomething(const base::Context& ctx, const std::string& dir,
@@ -19,7 +19,7 @@ base::Result<bool> listsSomething(const base::Context& ctx, const std::string& d
     if (!Available()) return ErrGitNotInstalled;
     auto out = runOutput(ctx, dir, args);
     if (!out.ok()) return base::Error::wrap(prefix, out.error());
-    return !trimmedEmpty(out.value()).empty();
+    return !isBlank(out.value());
 }
 
 }  // namespace
@@ -28,8 +28,9 @@ base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std
                   Credentials creds) {
     if (!Available()) return ErrGitNotInstalled;
     std::error_code ec;
+    const std::filesystem::path targetPath(std::u8string(target.begin(), target.end()));
     // Anything there, even a plain file, stops the clone; a failed query lets git decide.
-    if (std::filesystem::exists(std::filesystem::u8path(target), ec) && !ec) {
+    if (std::filesystem::exists(targetPath, ec) && !ec) {
         return base::Error::make("Zielordner existiert bereits: " + target);
     }
     const auto remote = authenticatedURL(rawURL, creds);
@@ -58,7 +59,7 @@ base::Error Pull(const base::Context& ctx, const std::string& dir, const std::st
     // that follows creates the branch. Asking the remote is sturdier than reading git's message,
     // which depends on the user's language and git's version.
     const auto heads = runOutput(ctx, dir, {"ls-remote", "--heads", remote->url}, remote->env);
-    if (heads.ok() && trimmedEmpty(heads.value()).empty()) return {};
+    if (heads.ok() && isBlank(heads.value())) return {};
     return base::Error::wrap("git pull fehlgeschlagen: ", err);
 }
 

@@ -107,8 +107,8 @@ base::Error callBounded(std::chrono::milliseconds limit, const Start& start, con
         g_object_unref(pending->result);
         delete pending;
     } else {
-        // Still in flight: the callback may yet come if anything iterates the context, so the
-        // record is left to it rather than freed.
+        // Still in flight: the call keeps a pointer to the record, so it stays allocated. Nothing
+        // iterates the context any more, so this costs a few bytes and nothing else.
         err = timeoutError();
     }
 

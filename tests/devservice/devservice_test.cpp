@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -318,6 +320,14 @@ TEST_F(DevServiceTest, PagesAreGermanHtmlAndEscapeWhatTheyEcho) {
         EXPECT_NE(res->body.find("<html lang=\"de\">"), std::string::npos);
     }
     EXPECT_NE(client->Get("/help/tools")->body.find("Weitere Werkzeuge &amp; Hilfe"),
+              std::string::npos);
+
+    // A code typed by hand, in lower case and without the hyphen, finds its sign-in.
+    std::string userCode = parse(requestCode()).value("user_code", "");
+    std::erase(userCode, '-');
+    std::transform(userCode.begin(), userCode.end(), userCode.begin(),
+                   [](char c) { return std::tolower(c); });
+    EXPECT_NE(client->Get("/device?code=" + userCode)->body.find(">Bestätigen</button>"),
               std::string::npos);
 
     const auto res = client->Get("/device?code=%3Cscript%3Ealert(1)%3C%2Fscript%3E");

@@ -105,7 +105,7 @@ TEST_F(GitHttpTest, RefusesMissingOrWrongCredentials) {
         EXPECT_TRUE(out.error);
         EXPECT_FALSE(QDir(QString::fromStdString(target)).exists()) << out.output;
     }
-    EXPECT_NE(log.find("(401)"), std::string::npos) << log;
+    EXPECT_NE(log.find("abgewiesen: falsche Zugangsdaten (401)"), std::string::npos) << log;
 
     httplib::Client client("127.0.0.1", serverThread->port());
     const auto res = client.Get("/git/demo.git/info/refs?service=git-upload-pack");

@@ -1,0 +1,207 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/envblock_win.h"
+#include "base/process.h"
+#include "base/wide_win.h"
+#include "base/wincmdline.h"
+
+namespace base {
+
+namespace {
+
+constexpr DWORD kPollMs = 20;
+
+struct HandleCloser {
+    void operator()(HANDLE h) const {
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+Error startError(DWORD code) {
+    return Error::make("Programm konnte nicht gestartet werden: " + systemErrorText(code));
+}
+
+// The program's own environment with the command's entries on top. Empty when nothing is added:
+// the child then inherits the environment as is.
+std::wstring childEnvironment(const Command& cmd) {
+    if (cmd.env.empty()) return {};
+    wchar_t* own = GetEnvironmentStringsW();
+    std::wstring block = environmentBlock(own, cmd.env);
+    if (own) FreeEnvironmentStringsW(own);
+    return block;
+}
+
+std::wstring commandLine(const Command& cmd) {
+    if (cmd.windowsCommandLine) return toWide(*cmd.windowsCommandLine);
+    std::vector<std::string> words;
+    words.reserve(cmd.args.size() + 1);
+    words.push_back(cmd.program);
+    words.insert(words.end(), cmd.args.begin(), cmd.args.end());
+    return toWide(windowsCommandLine(words));
+}
+
+Handle openNul() {
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    return Handle(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+}
+
+// Starts the program with exactly the given standard handles inherited and nothing else, so a
+// process started at the same time by another thread cannot keep our pipe open.
+Error createProcess(const std::string& path, const Command& cmd, HANDLE in, HANDLE out, HANDLE err,
+                    DWORD flags, PROCESS_INFORMATION& pi) {
+    std::vector<HANDLE> inherit;
+    for (HANDLE h : {in, out, err}) {
+        if (std::find(inherit.begin(), inherit.end(), h) == inherit.end()) inherit.push_back(h);
+    }
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> storage(size);
+    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!InitializeProcThreadAttributeList(attrs, 1, 0, &size)) return startError(GetLastError());
+    std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, decltype(&DeleteProcThreadAttributeList)>
+        attrsGuard(attrs, &DeleteProcThreadAttributeList);
+    if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit.data(),
+                                   inherit.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        return startError(GetLastError());
+    }
+
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof(si);
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = in;
+    si.StartupInfo.hStdOutput = out;
+    si.StartupInfo.hStdError = err;
+    si.lpAttributeList = attrs;
+
+    const std::wstring app = toWide(path);
+    std::wstring line = commandLine(cmd);  // CreateProcessW may write into it
+    std::wstring env = childEnvironment(cmd);
+    const std::wstring dir = toWide(cmd.workDir);
+    if (!env.empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
+    if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        flags | EXTENDED_STARTUPINFO_PRESENT, env.empty() ? nullptr : env.data(),
+                        dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi)) {
+        return startError(GetLastError());
+    }
+    return {};
+}
+
+Handle killOnCloseJob() {
+    Handle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof(limits))) {
+        return Handle();
+    }
+    return job;
+}
+
+}  // namespace
+
+Error notFoundError(const std::string& name) {
+    return Error::make("Programm \"" + name + "\" wurde im Suchpfad nicht gefunden");
+}
+
+RunOutput run(const Context& ctx, const Command& cmd) {
+    RunOutput out;
+    if (Error e = ctx.err()) {
+        out.error = e;
+        return out;
+    }
+    const auto path = lookPath(cmd.program);
+    if (!path) {
+        out.error = notFoundError(cmd.program);
+        return out;
+    }
+
+    Handle nul = openNul();
+    HANDLE readRaw = nullptr;
+    HANDLE writeRaw = nullptr;
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    if (!nul || !CreatePipe(&readRaw, &writeRaw, &sa, 0)) {
+        out.error = startError(GetLastError());
+        return out;
+    }
+    Handle readEnd(readRaw);
+    Handle writeEnd(writeRaw);
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+
+    Handle job = killOnCloseJob();
+    if (!job) {
+        out.error = startError(GetLastError());
+        return out;
+    }
+
+    // Suspended until it is in the job, so nothing it starts can escape the job.
+    PROCESS_INFORMATION pi{};
+    if (Error e = createProcess(*path, cmd, nul.get(), writeEnd.get(), writeEnd.get(),
+                                CREATE_SUSPENDED, pi)) {
+        out.error = e;
+        return out;
+    }
+    Handle process(pi.hProcess);
+    Handle thread(pi.hThread);
+    // Only the child holds the write end now: the pipe ends when the child and all it started do.
+    writeEnd.reset();
+    nul.reset();
+    if (!AssignProcessToJobObject(job.get(), process.get())) {
+        const DWORD code = GetLastError();
+        TerminateProcess(process.get(), 1);
+        out.error = startError(code);
+        return out;
+    }
+    ResumeThread(thread.get());
+    thread.reset();
+
+    // One reader keeps the pipe drained, so the child never blocks on a full pipe and standard
+    // output and error stay in the order written.
+    std::string buffer;
+    std::thread reader([&buffer, pipe = readEnd.get()] {
+        char chunk[4096];
+        DWORD n = 0;
+        while (ReadFile(pipe, chunk, sizeof(chunk), &n, nullptr) && n > 0) buffer.append(chunk, n);
+    });
+
+    Error ended;
+    while (WaitForSingleObject(process.get(), kPollMs) == WAIT_TIMEOUT) {
+        if ((ended = ctx.err())) break;
+    }
+    // Kills whatever is left of the tree: everything when the context ended, otherwise helpers
+    // that outlived the program and would keep the pipe open.
+    TerminateJobObject(job.get(), 1);
+    WaitForSingleObject(process.get(), INFINITE);
+    reader.join();
+    out.output = std::move(buffer);
+    if (ended) {
+        out.error = ended;
+        return out;
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(process.get(), &status);
+    if (status != 0)
+        out.error = Error::make("Programm endete mit Status " + std::to_string(status));
+    return out;
+}
+
+Error startDetached(const Command& cmd) {
+    const auto path = lookPath(cmd.program);
+    if (!path) return notFoundError(cmd.program);
+    Handle nul = openNul();
+    if (!nul) return startError(GetLastError());
+    PROCESS_INFORMATION pi{};
+    if (Error e = createProcess(*path, cmd, nul.get(), nul.get(), nul.get(), 0, pi)) return e;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return {};
+}
+
+}  // namespace base

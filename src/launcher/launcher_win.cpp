@@ -1,0 +1,14 @@
+#include "base/process.h"
+#include "launcher/launcher.h"
+#include "launcher/windowsforms.h"
+
+namespace launcher {
+
+base::Error openTerminal(const std::string& dir, const std::string& command,
+                         const std::string& program) {
+    auto cmd = windowsTerminalCommand(dir, command, program);
+    if (!cmd) return cmd.error();
+    return base::startDetached(cmd.value());
+}
+
+}  // namespace launcher

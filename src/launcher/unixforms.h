@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/process.h"
+#include "base/result.h"
+
+namespace launcher {
+
+// A PATH lookup: the full path of a program, or nothing.
+using LookPath = std::function<std::optional<std::string>(const std::string&)>;
+
+// The terminal emulators tried, in order, when no terminal program is set.
+extern const std::vector<std::string> kLinuxTerminals;
+
+// Linux: an empty setting takes the first of kLinuxTerminals found on PATH, with that
+// emulator's own options for the working folder and the command. A named program that is one
+// of those emulators gets the same options; any other is started without arguments. Every
+// form also starts in `dir`. An error when no emulator is found.
+base::Result<base::Command> linuxTerminalCommand(const std::string& dir, const std::string& command,
+                                                 const std::string& program,
+                                                 const LookPath& lookPath);
+
+// macOS: `open -a` hands the folder to Terminal (or the named application), which opens a
+// window there. The command is not passed: a Terminal window cannot be told to run one without
+// a script.
+base::Command macTerminalCommand(const std::string& dir, const std::string& program);
+
+}  // namespace launcher

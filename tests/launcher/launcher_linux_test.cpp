@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "launcher/launcher.h"
+#include "support/testenv.h"
+
+namespace {
+
+// Fake terminals in a temporary folder that is the whole PATH. Each records its working folder
+// and its arguments, one a line, into received.txt.
+class LauncherStart : public ::testing::Test {
+  protected:
+    QTemporaryDir bin;
+    QTemporaryDir work;
+    QString received = QDir(work.path()).filePath("received.txt");
+    testenv::ScopedEnv path{"PATH", bin.path().toUtf8()};
+
+    QString fakeTerminal(const QString& name) {
+        return testenv::writeScript(bin.path(), name,
+                                    "{ pwd; for a; do printf '%s\\n' \"$a\"; done; } > '" +
+                                        received +
+                                        ".tmp'; "
+                                        "/bin/mv '" +
+                                        received + ".tmp' '" + received + "'");
+    }
+    std::string waitForReceived() {
+        EXPECT_TRUE(testenv::waitUntil([&] { return QFile::exists(received); }));
+        QFile f(received);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll().toStdString();
+    }
+    // A project folder with characters a shell or terminal must not read.
+    std::string projectDir() {
+        const QString dir = QDir(work.path()).filePath("mein Projekt & 'ä' $HOME");
+        QDir().mkpath(dir);
+        return QDir(dir).canonicalPath().toStdString();
+    }
+};
+
+TEST_F(LauncherStart, EmptySettingOpensTheFirstEmulatorOnPathInTheFolder) {
+    fakeTerminal("xterm");
+    fakeTerminal("konsole");
+    const std::string dir = projectDir();
+    const base::Error err = launcher::OpenTerminal(dir, "codex", "");
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(waitForReceived(), dir + "\n--workdir\n" + dir + "\n-e\ncodex\n");
+}
+
+TEST_F(LauncherStart, NamedProgramIsStartedInTheFolderWithoutTheCommand) {
+    const QString program = fakeTerminal("myterm");
+    const std::string dir = projectDir();
+    const base::Error err = launcher::OpenTerminal(dir, "claude", program.toStdString());
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(waitForReceived(), dir + "\n");
+}
+
+TEST_F(LauncherStart, ErrorWhenNothingCanBeStarted) {
+    EXPECT_EQ(launcher::OpenTerminal(projectDir(), "", "").message(),
+              "kein Terminalprogramm im Suchpfad gefunden");
+    EXPECT_TRUE(launcher::OpenTerminal(projectDir(), "", "nosuchterm"));
+}
+
+TEST_F(LauncherStart, AvailableLooksOnPathOnly) {
+    fakeTerminal("codex");
+    QTemporaryDir cwd;
+    testenv::writeScript(cwd.path(), "claude", "exit 0");
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    testenv::ScopedEnv relative("PATH", (bin.path() + ":.:").toUtf8());
+    const bool codex = launcher::Available("codex");
+    const bool claude = launcher::Available("claude");
+    QDir::setCurrent(old);
+    EXPECT_TRUE(codex);
+    EXPECT_FALSE(claude);
+    EXPECT_FALSE(launcher::Available(""));
+}
+
+}  // namespace
