@@ -5,7 +5,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
-#include "base/process.h"
+#include "base/process_platform.h"
 
 namespace base {
 
@@ -32,28 +32,17 @@ QProcess* prepare(QProcess& p, const std::string& path, const Command& cmd) {
 }
 
 Error startError(const QProcess& p) {
-    return Error::make("Programm konnte nicht gestartet werden: " + p.errorString().toStdString());
+    return platform::startFailed(p.errorString().toStdString());
 }
 
 }  // namespace
 
-Error notFoundError(const std::string& name) {
-    return Error::make("Programm \"" + name + "\" wurde im Suchpfad nicht gefunden");
-}
+namespace platform {
 
-RunOutput run(const Context& ctx, const Command& cmd) {
+RunOutput runProgram(const Context& ctx, const std::string& path, const Command& cmd) {
     RunOutput out;
-    if (Error e = ctx.err()) {
-        out.error = e;
-        return out;
-    }
-    const auto path = lookPath(cmd.program);
-    if (!path) {
-        out.error = notFoundError(cmd.program);
-        return out;
-    }
     QProcess p;
-    prepare(p, *path, cmd);
+    prepare(p, path, cmd);
     p.setProcessChannelMode(QProcess::MergedChannels);
     // Its own process group, so that killing it also ends the helpers it started (git's remote
     // helpers would otherwise keep running and hold the output pipe open).
@@ -81,20 +70,20 @@ RunOutput run(const Context& ctx, const Command& cmd) {
     if (p.exitStatus() == QProcess::CrashExit) {
         out.error = Error::make("Programm wurde abgebrochen");
     } else if (p.exitCode() != 0) {
-        out.error = Error::make("Programm endete mit Status " + std::to_string(p.exitCode()));
+        out.error = exitedWith(p.exitCode());
     }
     return out;
 }
 
-Error startDetached(const Command& cmd) {
-    const auto path = lookPath(cmd.program);
-    if (!path) return notFoundError(cmd.program);
+Error startProgram(const std::string& path, const Command& cmd) {
     QProcess p;
-    prepare(p, *path, cmd);
+    prepare(p, path, cmd);
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     if (!p.startDetached()) return startError(p);
     return {};
 }
+
+}  // namespace platform
 
 }  // namespace base

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/envblock_win.h"
-#include "base/process.h"
+#include "base/process_platform.h"
 #include "base/wide_win.h"
 #include "base/wincmdline.h"
 
@@ -24,7 +24,7 @@ struct HandleCloser {
 using Handle = std::unique_ptr<void, HandleCloser>;
 
 Error startError(DWORD code) {
-    return Error::make("Programm konnte nicht gestartet werden: " + systemErrorText(code));
+    return platform::startFailed(systemErrorText(code));
 }
 
 // The program's own environment with the command's entries on top. Empty when nothing is added:
@@ -107,21 +107,10 @@ Handle killOnCloseJob() {
 
 }  // namespace
 
-Error notFoundError(const std::string& name) {
-    return Error::make("Programm \"" + name + "\" wurde im Suchpfad nicht gefunden");
-}
+namespace platform {
 
-RunOutput run(const Context& ctx, const Command& cmd) {
+RunOutput runProgram(const Context& ctx, const std::string& path, const Command& cmd) {
     RunOutput out;
-    if (Error e = ctx.err()) {
-        out.error = e;
-        return out;
-    }
-    const auto path = lookPath(cmd.program);
-    if (!path) {
-        out.error = notFoundError(cmd.program);
-        return out;
-    }
 
     Handle nul = openNul();
     HANDLE readRaw = nullptr;
@@ -143,7 +132,7 @@ RunOutput run(const Context& ctx, const Command& cmd) {
 
     // Suspended until it is in the job, so nothing it starts can escape the job.
     PROCESS_INFORMATION pi{};
-    if (Error e = createProcess(*path, cmd, nul.get(), writeEnd.get(), writeEnd.get(),
+    if (Error e = createProcess(path, cmd, nul.get(), writeEnd.get(), writeEnd.get(),
                                 CREATE_SUSPENDED, pi)) {
         out.error = e;
         return out;
@@ -187,21 +176,20 @@ RunOutput run(const Context& ctx, const Command& cmd) {
     }
     DWORD status = 0;
     GetExitCodeProcess(process.get(), &status);
-    if (status != 0)
-        out.error = Error::make("Programm endete mit Status " + std::to_string(status));
+    if (status != 0) out.error = exitedWith(status);
     return out;
 }
 
-Error startDetached(const Command& cmd) {
-    const auto path = lookPath(cmd.program);
-    if (!path) return notFoundError(cmd.program);
+Error startProgram(const std::string& path, const Command& cmd) {
     Handle nul = openNul();
     if (!nul) return startError(GetLastError());
     PROCESS_INFORMATION pi{};
-    if (Error e = createProcess(*path, cmd, nul.get(), nul.get(), nul.get(), 0, pi)) return e;
+    if (Error e = createProcess(path, cmd, nul.get(), nul.get(), nul.get(), 0, pi)) return e;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return {};
 }
+
+}  // namespace platform
 
 }  // namespace base
