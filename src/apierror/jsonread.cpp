@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 
 namespace apierror {
 
@@ -37,6 +38,16 @@ const char* typeName(const Json& v) {
     }
 }
 
+// A read-only stream buffer over text that is not copied.
+class BodyBuffer : public std::streambuf {
+  public:
+    explicit BodyBuffer(std::string_view s) {
+        // Only read from: the get area is never written through.
+        char* begin = const_cast<char*>(s.data());
+        setg(begin, begin, begin + s.size());
+    }
+};
+
 bool onlySpace(std::string_view s) {
     return std::all_of(s.begin(), s.end(),
                        [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
@@ -52,12 +63,17 @@ base::Error readingError(std::string detail) {
 base::Result<Json> parseFirstValue(std::string_view body) {
     if (onlySpace(body)) return readingError("leere Antwort");
     // Reading from a stream stops after the first value instead of demanding the end of input.
-    std::istringstream in{std::string(body)};
+    // The stream reads the body where it lies: a string stream would hold two more copies.
+    BodyBuffer buffer(body);
+    std::istream in(&buffer);
     Json value;
     try {
         in >> value;
     } catch (const Json::parse_error& e) {
         return readingError("kein gültiges JSON (Zeichen " + std::to_string(e.byte) + ")");
+    } catch (const Json::out_of_range&) {
+        // A number beyond the range of a double ("1e999") is reported apart from parse errors.
+        return readingError("kein gültiges JSON (Zahl außerhalb des Wertebereichs)");
     }
     return value;
 }

@@ -39,6 +39,8 @@ TEST(Decode, TakesTheEnvelopeLenientlyAndBuildsTheText) {
         {"exact key wins, either order", 400, R"({"error":{"CODE":"folded","code":"exact"}})",
          "exact", "", "tidewillow-API-Fehler (400): exact"},
         {"broken JSON", 500, R"({"error":{"code":"x")", "", "", "tidewillow-API-Fehler (500): "},
+        {"number beyond a double", 500, R"({"error":{"code":"x","n":-1e999}})", "", "",
+         "tidewillow-API-Fehler (500): "},
         {"message kept exactly", 400, R"({"error":{"message":"  Zeile 1\nZeile 2  "}})", "",
          "  Zeile 1\nZeile 2  ", "  Zeile 1\nZeile 2  "},
     };

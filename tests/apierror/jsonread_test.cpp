@@ -126,6 +126,7 @@ TEST(JsonRead, WrongTypeOrNoJsonFailsTheWholeReading) {
         {"only space", " \r\n\t", false, "leere Antwort"},
         {"html", "<html></html>", false, "kein gültiges JSON"},
         {"cut short", R"({"name":"a")", false, "kein gültiges JSON"},
+        {"number beyond a double", R"({"count":1e999})", false, "kein gültiges JSON"},
         {"over the limit", std::string(R"({"name":")") + std::string(1024 - 9, 'x'), true,
          "Antwort größer als 1024 Bytes"},
     };
