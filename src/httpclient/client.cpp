@@ -19,6 +19,8 @@ namespace {
 
 // How often a running request looks at its context and its timeout.
 constexpr std::chrono::milliseconds PollInterval{20};
+// How much of an answer Qt holds that this client has not read yet.
+constexpr qint64 ReadBufferBytes = 256 * 1024;
 
 // The system's proxy settings for this manager only, without changing the process-wide default.
 class SystemProxyFactory : public QNetworkProxyFactory {
@@ -80,6 +82,9 @@ base::Result<Response> Client::send(const base::Context& ctx, const Request& req
     std::unique_ptr<QNetworkReply> reply(
         bodiless ? nam.sendCustomRequest(qreq, verb)
                  : nam.sendCustomRequest(qreq, verb, QByteArray::fromStdString(req.body)));
+    // Without a limit Qt's network thread reads ahead of us as fast as the server sends, tens of
+    // MiB before the body limit below aborts the reply.
+    reply->setReadBufferSize(ReadBufferBytes);
 
     Response out;
     base::Error ended;  // set when the context or the timeout ended the request

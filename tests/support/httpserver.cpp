@@ -74,6 +74,17 @@ HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
         }
         out.status = r.status;
         for (const auto& [n, v] : r.headers) out.set_header(n, v);
+        if (r.kind == Response::Kind::Stream) {
+            out.set_content_provider(
+                r.streamLength, r.contentType,
+                [this, r](std::size_t offset, std::size_t left, httplib::DataSink& sink) {
+                    if (offset > 0 && !waitUnlessStopping(r.pause)) return false;
+                    const std::string piece = r.piece(offset).substr(0, left);
+                    // false closes the connection: an empty piece, a client gone, a stop
+                    return !piece.empty() && sink.write(piece.data(), piece.size());
+                });
+            return;
+        }
         out.set_content(r.body, r.contentType.c_str());
     };
     const std::string all = R"(.*)";

@@ -36,12 +36,26 @@ struct Response {
         Answer,  // send status, headers and body (after `delay`)
         Hang,    // never answer; the handler returns only when the server stops
         Drop,    // close the connection without any answer (after `delay`)
+        Stream,  // send status and headers, then a body made piece by piece (see streamed())
     };
 
     Response(int status = 200, std::string body = {}, std::string contentType = "application/json")
         : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
     static Response hang() { return ofKind(Kind::Hang); }
     static Response drop() { return ofKind(Kind::Drop); }
+    // A body of `length` bytes that is never held whole: piece(offset) gives the bytes from
+    // offset on (cut to what is left), `pause` is waited between two pieces. An empty piece
+    // closes the connection before the body is complete. Sending ends when the client goes.
+    static Response streamed(int status, std::size_t length,
+                             std::function<std::string(std::size_t offset)> piece,
+                             std::chrono::milliseconds pause = {}) {
+        Response r(status);
+        r.kind = Kind::Stream;
+        r.streamLength = length;
+        r.piece = std::move(piece);
+        r.pause = pause;
+        return r;
+    }
 
     // Copies with one more header / with a delay before the answer or the drop.
     Response withHeader(std::string name, std::string value) const {
@@ -62,6 +76,10 @@ struct Response {
     // Waited before answering or dropping; ends early when the server stops.
     std::chrono::milliseconds delay{0};
     Kind kind = Kind::Answer;
+    // Kind::Stream only.
+    std::size_t streamLength = 0;
+    std::function<std::string(std::size_t offset)> piece;
+    std::chrono::milliseconds pause{0};
 
   private:
     static Response ofKind(Kind k) {
