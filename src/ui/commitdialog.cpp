@@ -31,8 +31,8 @@ void askCommitMessage(QWidget* window, std::function<void(const QString&, bool)>
     form->addRow(QStringLiteral("Commit-Nachricht"), entryBox);
 
     auto* buttons = new QDialogButtonBox;
-    auto* confirm = buttons->addButton(QStringLiteral("Committen & Hochladen"),
-                                       QDialogButtonBox::AcceptRole);
+    auto* confirm =
+        buttons->addButton(QStringLiteral("Committen & Hochladen"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     confirm->setEnabled(false);
 

@@ -8,14 +8,14 @@ namespace ui {
 // Shows a picture scaled to fit its area with the aspect ratio kept.
 class ImageView : public QWidget {
     Q_OBJECT
-public:
+  public:
     ImageView(const QPixmap& pixmap, QSize minimum, QWidget* parent = nullptr);
     QSize sizeHint() const override { return minimumSize(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPixmap pixmap_;
 };
 

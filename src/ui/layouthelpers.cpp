@@ -10,6 +10,18 @@ void setBold(QLabel* label) {
     label->setFont(f);
 }
 
+std::pair<QScrollArea*, QVBoxLayout*> newScrollList() {
+    auto* list = new QWidget;
+    auto* layout = new QVBoxLayout(list);
+    layout->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    return {scroll, layout};
+}
+
 QFrame* newSeparator() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);

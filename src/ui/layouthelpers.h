@@ -3,11 +3,16 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <utility>
 
 // Small widget chores shared by the tabs.
 namespace ui {
 
 void setBold(QLabel* label);
+// A vertically scrolling list: widgets inserted before the final stretch stay at the top.
+std::pair<QScrollArea*, QVBoxLayout*> newScrollList();
 QFrame* newSeparator();
 // Removes and deletes every widget of the layout; spacers and stretches stay. Not for use
 // inside a handler of one of those widgets.

@@ -19,7 +19,9 @@ namespace ui {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 const QString kMergeConflict = QStringLiteral(
     "Git konnte deine lokalen Änderungen nicht automatisch mit den Änderungen aus dem Projekt "
@@ -36,10 +38,11 @@ constexpr auto kGitDeadline = std::chrono::seconds(120);
 // The row's behaviour, owned by the row widget: handlers and worker hand-overs are bound to it,
 // so work that outlives a replaced list reports into nothing.
 class RowController : public QObject {
-public:
-    RowController(QWidget* row, QSettings* prefs, QWidget* window, gitclone::Credentials credentials,
-                  tidewillowapi::Project project, std::string folder, Services services,
-                  QLabel* status, QHBoxLayout* topActions, QHBoxLayout* toolActions)
+  public:
+    RowController(QWidget* row, QSettings* prefs, QWidget* window,
+                  gitclone::Credentials credentials, tidewillowapi::Project project,
+                  std::string folder, Services services, QLabel* status, QHBoxLayout* topActions,
+                  QHBoxLayout* toolActions)
         : QObject(row),
           prefs_(prefs),
           window_(window),
@@ -54,7 +57,7 @@ public:
 
     void renderActions();
 
-private:
+  private:
     // Shows the text and rebuilds the buttons; callable from any thread.
     void reportStatus(const QString& message) const {
         post_([self = const_cast<RowController*>(this), message] {
@@ -215,7 +218,9 @@ bool usableFolderName(const std::string& slug) {
     return true;
 }
 
-bool dirExists(const QString& path) { return QFileInfo(path).isDir(); }
+bool dirExists(const QString& path) {
+    return QFileInfo(path).isDir();
+}
 
 QWidget* newProjectRow(QSettings* prefs, QWidget* window, const gitclone::Credentials& credentials,
                        const tidewillowapi::Project& project, const Services& services) {
@@ -259,9 +264,9 @@ QWidget* newProjectRow(QSettings* prefs, QWidget* window, const gitclone::Creden
     }
     const QString folder = QDir::toNativeSeparators(
         QDir::cleanPath(config::RootDir(*prefs) + QLatin1Char('/') + text(project.Slug)));
-    auto* controller = new RowController(row, prefs, window, credentials, project,
-                                         folder.toStdString(), services, status, topActions,
-                                         toolActions);
+    auto* controller =
+        new RowController(row, prefs, window, credentials, project, folder.toStdString(), services,
+                          status, topActions, toolActions);
     controller->renderActions();
     return row;
 }

@@ -14,7 +14,9 @@ namespace ui {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 const QString kSignInFirst =
     QStringLiteral("Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
@@ -31,14 +33,8 @@ struct Loaded {
 QWidget* newProjectsTab(QSettings* prefs, QWidget* window, const Services& services) {
     auto* tab = new QWidget;
 
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
+    const auto [scroll, rowsLayout] = newScrollList();
+    QVBoxLayout* rows = rowsLayout;
 
     auto* status = new QLabel(kSignInFirst);
     status->setObjectName(QStringLiteral("projectsStatus"));
@@ -92,14 +88,15 @@ QWidget* newProjectsTab(QSettings* prefs, QWidget* window, const Services& servi
                     line += QStringLiteral(
                                 " Hinweis: GitLab-Zugangsdaten konnten nicht geladen werden (") +
                             text(loaded.accountError.message()) +
-                            QStringLiteral("), Klonen/Synchronisieren könnten nach Zugangsdaten "
-                                           "fragen.");
+                            QStringLiteral(
+                                "), Klonen/Synchronisieren könnten nach Zugangsdaten "
+                                "fragen.");
                 }
                 status->setText(line);
                 int at = 0;
                 for (const auto& project : loaded.projects) {
-                    rows->insertWidget(at++, newProjectRow(prefs, window, loaded.credentials,
-                                                           project, services));
+                    rows->insertWidget(
+                        at++, newProjectRow(prefs, window, loaded.credentials, project, services));
                 }
             });
         });

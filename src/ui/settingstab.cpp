@@ -24,19 +24,20 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
     rootEntry->setEnabled(false);
 
     auto* choose = new QPushButton(QStringLiteral("Ordner wählen…"));
-    QObject::connect(choose, &QPushButton::clicked, tab,
-                     [prefs, window, rootEntry, status, chooseFolder = services.chooseFolder] {
-                         const QString path = chooseFolder(window);
-                         if (path.isEmpty()) return;  // cancelled: nothing changes
-                         if (base::Error err = config::EnsureRootDir(path)) {
-                             status->setText(QStringLiteral("Ordner konnte nicht angelegt werden: ") +
-                                             QString::fromStdString(err.message()));
-                             return;
-                         }
-                         config::SetRootDir(*prefs, path);
-                         rootEntry->setText(path);
-                         status->setText(QStringLiteral("Gespeichert."));
-                     });
+    QObject::connect(
+        choose, &QPushButton::clicked, tab,
+        [prefs, window, rootEntry, status, chooseFolder = services.chooseFolder] {
+            const QString path = chooseFolder(window);
+            if (path.isEmpty()) return;  // cancelled: nothing changes
+            if (base::Error err = config::EnsureRootDir(path)) {
+                status->setText(QStringLiteral("Ordner konnte nicht angelegt werden: ") +
+                                QString::fromStdString(err.message()));
+                return;
+            }
+            config::SetRootDir(*prefs, path);
+            rootEntry->setText(path);
+            status->setText(QStringLiteral("Gespeichert."));
+        });
 
     auto* terminalEntry = new QLineEdit(config::TerminalProgram(*prefs));
     terminalEntry->setObjectName(QStringLiteral("terminalEntry"));

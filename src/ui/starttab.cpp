@@ -17,7 +17,9 @@ namespace ui {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Only web addresses go to the default handler; anything else counts as "could not open".
 bool isWebAddress(const std::string& url) {

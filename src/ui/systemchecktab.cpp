@@ -90,14 +90,9 @@ QWidget* newSystemCheckTab(const Services& services) {
 QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds queryLimit) {
     auto* tab = new QWidget;
 
-    auto* list = new QWidget;
-    auto* listLayout = new QVBoxLayout(list);
-    listLayout->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
+    const auto [scroll, layoutOfList] = newScrollList();
+    QVBoxLayout* listLayout = layoutOfList;
+    QWidget* list = listLayout->parentWidget();
 
     auto* recheck = new QPushButton(QStringLiteral("Erneut prüfen"));
     recheck->setObjectName(QStringLiteral("recheckButton"));

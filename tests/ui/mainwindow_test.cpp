@@ -17,7 +17,7 @@ void capture(QtMsgType type, const QMessageLogContext&, const QString& msg) {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QSettings prefs{QDir(dir.path()).filePath("preferences.ini"), QSettings::IniFormat};
     ui::Services services;

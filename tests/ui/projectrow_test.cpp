@@ -16,7 +16,7 @@ namespace {
 // Real git against a local bare repository; HOME points at a folder of the test's own, whose
 // .gitconfig gives commits an author.
 class ProjectRowTest : public uitest::ScreenTest {
-protected:
+  protected:
     std::unique_ptr<testenv::ScopedEnv> home;
     QString remote;
     QWidget* row = nullptr;
@@ -27,7 +27,8 @@ protected:
         home = std::make_unique<testenv::ScopedEnv>("HOME", path("home").toUtf8());
         QFile cfg(path("home/.gitconfig"));
         ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-        cfg.write("[user]\n\tname = Test\n\temail = test@example.test\n[init]\n\tdefaultBranch = main\n");
+        cfg.write(
+            "[user]\n\tname = Test\n\temail = test@example.test\n[init]\n\tdefaultBranch = main\n");
         cfg.close();
         remote = path("remote.git");
         git({"init", "--bare", "-q", remote});
@@ -178,7 +179,8 @@ TEST_F(ProjectRowTest, ConflictIsRecognisedAndNothingPushed) {
     EXPECT_EQ(git({"rev-parse", "main"}, remote), remoteHead);
     // The next attempt finds the unmerged files before anything else.
     uitest::button(row, "Synchronisieren")->click();
-    TW_ASSERT_EVENTUALLY(status() == kConflict && uitest::button(row, "Synchronisieren")->isEnabled());
+    TW_ASSERT_EVENTUALLY(status() == kConflict &&
+                         uitest::button(row, "Synchronisieren")->isEnabled());
 }
 
 TEST_F(ProjectRowTest, MissingProgramsDisableTheirButtons) {

@@ -13,7 +13,7 @@ const char* kTwoProjects =
                     {"id":2,"name":"Zweites","slug":"zweites","git_url":"https://git.example.test/b.git"}]})";
 
 class ProjectsTabTest : public uitest::ScreenTest {
-protected:
+  protected:
     QWidget* tab = nullptr;
     void build() {
         prefs->setValue("root_dir", path("projekte"));

@@ -9,7 +9,7 @@
 namespace {
 
 class SettingsTabTest : public uitest::ScreenTest {
-protected:
+  protected:
     QWidget* tab = nullptr;
     void build() {
         tab = ui::newSettingsTab(prefs.get(), window.get(), services);
@@ -55,7 +55,8 @@ TEST_F(SettingsTabTest, FolderThatCannotBeCreatedStoresNothing) {
     build();
     *chosenFolder = path("datei/unter");
     uitest::button(tab, "Ordner wählen…")->click();
-    EXPECT_TRUE(status().startsWith("Ordner konnte nicht angelegt werden: ")) << status().toStdString();
+    EXPECT_TRUE(status().startsWith("Ordner konnte nicht angelegt werden: "))
+        << status().toStdString();
     EXPECT_EQ(prefs->value("root_dir").toString(), path("alt"));
     EXPECT_EQ(rootEntry()->text(), path("alt"));
 }
@@ -90,7 +91,8 @@ TEST_F(SettingsTabTest, TestenStartsTheChosenTerminalInTheHomeFolder) {
 
     terminalEntry()->setText("gibt-es-nicht");
     uitest::button(tab, "Testen")->click();
-    EXPECT_TRUE(status().startsWith("Terminal konnte nicht geöffnet werden: ")) << status().toStdString();
+    EXPECT_TRUE(status().startsWith("Terminal konnte nicht geöffnet werden: "))
+        << status().toStdString();
 }
 
 }  // namespace

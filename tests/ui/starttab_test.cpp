@@ -19,7 +19,7 @@ std::string codeBody(const std::string& verifyUrl) {
 const Response kPending{200, R"({"status":"pending","token":""})"};
 
 class StartTabTest : public uitest::ScreenTest {
-protected:
+  protected:
     QLabel* account = nullptr;
     QWidget* tab = nullptr;
 
@@ -78,7 +78,8 @@ TEST_F(StartTabTest, FullSignInStoresTokenAndFillsHeader) {
 TEST_F(StartTabTest, PollFailuresShowTheirTextAndOfferSignInAgain) {
     if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
     const std::vector<std::pair<std::string, QString>> cases = {
-        {R"({"error":{"code":"access_denied","message":"nein"}})", "Anmeldung im Browser abgelehnt"},
+        {R"({"error":{"code":"access_denied","message":"nein"}})",
+         "Anmeldung im Browser abgelehnt"},
         {R"({"error":{"code":"expired_token"}})", "Gerätecode abgelaufen"},
         {R"({"error":{"code":"slow_down"}})", "tidewillow-API-Fehler (400): slow_down"},
     };

@@ -11,20 +11,23 @@ namespace {
 // Fake tools on a PATH of their own: git answers, node fails loudly, npm fails silently, php
 // waits for a gate file, the rest are missing; winget is a fake too.
 class SystemCheckTabTest : public uitest::ScreenTest {
-protected:
+  protected:
     QTemporaryDir bin;
     std::unique_ptr<testenv::ScopedEnv> pathEnv;
     QWidget* tab = nullptr;
 
     void SetUp() override {
         uitest::ScreenTest::SetUp();
-        pathEnv = std::make_unique<testenv::ScopedEnv>("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
+        pathEnv =
+            std::make_unique<testenv::ScopedEnv>("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
         tool("git", "echo '  git version 2.39.5  '");
         tool("node", "echo 'node: kaputt' >&2; echo zweite >&2; exit 1");
         tool("npm", "exit 1");
         tool("php", "while [ ! -e '" + path("gate") + "' ]; do sleep 0.05; done; echo PHP 8.2");
     }
-    void tool(const QString& name, const QString& body) { testenv::writeScript(bin.path(), name, body); }
+    void tool(const QString& name, const QString& body) {
+        testenv::writeScript(bin.path(), name, body);
+    }
     void openGate() {
         QFile f(path("gate"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -67,7 +70,8 @@ TEST_F(SystemCheckTabTest, BuiltBeforeAnyToolAnswersThenShowsEveryKindOfRow) {
 
 TEST_F(SystemCheckTabTest, FailedInstallShowsMessageSuccessfulOneChecksAgain) {
     openGate();
-    tool("winget", "echo \"$@\" >> '" + path("winget-args") + "'; echo 'Fehler 1'; echo 'Fehler 2'; exit 3");
+    tool("winget",
+         "echo \"$@\" >> '" + path("winget-args") + "'; echo 'Fehler 1'; echo 'Fehler 2'; exit 3");
     build();
     TW_ASSERT_EVENTUALLY(rows().size() == 7);
     auto installButton = [&](const QString& name) {
@@ -87,8 +91,8 @@ TEST_F(SystemCheckTabTest, FailedInstallShowsMessageSuccessfulOneChecksAgain) {
     EXPECT_EQ(std::get<0>(rows()["Codex"]), "✗");
 
     // Success: the installed tool shows up in the new check.
-    tool("winget", "printf '#!/bin/sh\\necho codex 1.0\\n' > '" + bin.path() + "/codex'; chmod +x '" +
-                       bin.path() + "/codex'");
+    tool("winget", "printf '#!/bin/sh\\necho codex 1.0\\n' > '" + bin.path() +
+                       "/codex'; chmod +x '" + bin.path() + "/codex'");
     installButton("Codex")->click();
     TW_ASSERT_EVENTUALLY(std::get<1>(rows()["Codex"]) == "codex 1.0");
 }
@@ -100,8 +104,9 @@ TEST_F(SystemCheckTabTest, HelpButtonOpensTheHelpPage) {
     EXPECT_EQ(openedTargets(), std::vector<std::string>{server.baseUrl() + "/help/tools"});
     bool hostShown = false;
     for (auto* l : tab->findChildren<QLabel*>()) {
-        hostShown = hostShown || l->text() == "Python, Docker, VS Code & mehr: "
-                                               "Installationsanleitungen auf 127.0.0.1";
+        hostShown = hostShown || l->text() ==
+                                     "Python, Docker, VS Code & mehr: "
+                                     "Installationsanleitungen auf 127.0.0.1";
     }
     EXPECT_TRUE(hostShown);
 }

@@ -53,7 +53,9 @@ void ScreenTest::TearDown() {
     QCoreApplication::processEvents();
 }
 
-bool ScreenTest::needKeyring() { return qEnvironmentVariableIsSet("TW_PRIVATE_KEYRING"); }
+bool ScreenTest::needKeyring() {
+    return qEnvironmentVariableIsSet("TW_PRIVATE_KEYRING");
+}
 
 std::vector<std::string> ScreenTest::openedTargets() {
     std::lock_guard<std::mutex> g(*openedMutex);

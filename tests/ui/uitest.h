@@ -30,7 +30,7 @@ QLabel* label(QWidget* w, const char* objectName);
 // Widgets with a loopback service, isolated preferences, a private keyring (tests that store a
 // token skip without one), and recorded outside actions.
 class ScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
