@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/wincmdline.h"
 
 namespace {
@@ -7,6 +9,12 @@ namespace {
 struct Case {
     std::string arg;
     std::string quoted;
+    // Readable test names: the argument, with blanks and tabs shown.
+    friend void PrintTo(const Case& c, std::ostream* os) {
+        *os << '[';
+        for (char ch : c.arg) *os << (ch == ' ' ? "␣" : ch == '\t' ? "⇥" : std::string(1, ch));
+        *os << ']';
+    }
 };
 
 class WinQuote : public ::testing::TestWithParam<Case> {};
