@@ -55,6 +55,11 @@ class FlowTest : public ::testing::Test {
     }
 
     QWidget* window() { return stage->window(); }
+    // A label's text, readable in failure messages.
+    std::string shown(const char* objectName) {
+        QLabel* l = e2e::label(window(), objectName);
+        return l ? l->text().toStdString() : "(kein Label)";
+    }
     QString clonePath() const { return stage->rootDir() + "/" + kSlug; }
     QString remote() {
         return QString::fromStdString(stage->service().repositoryPath("wetter-dashboard"));
@@ -150,14 +155,12 @@ TEST_F(FlowTest, SignInCloneSynchroniseConflictSignOut) {
     // Started again, the app is still signed in and lists the projects on its own.
     stage->closeWindow();
     stage->openWindow();
-    EXPECT_EQ(e2e::label(window(), "startStatus")->text(), "Angemeldet.");
-    EXPECT_TRUE(testenv::waitUntil(
-        [&] { return e2e::label(window(), "accountLabel")->text() == "Angemeldet als demo"; },
-        e2e::kWaitMs));
-    EXPECT_TRUE(testenv::waitUntil(
-        [&] { return e2e::label(window(), "projectsStatus")->text() == "3 Projekt(e)."; },
-        e2e::kWaitMs))
-        << e2e::label(window(), "projectsStatus")->text().toStdString();
+    EXPECT_EQ(shown("startStatus"), "Angemeldet.");
+    EXPECT_TRUE(testenv::waitUntil([&] { return shown("accountLabel") == "Angemeldet als demo"; },
+                                   e2e::kWaitMs));
+    EXPECT_TRUE(testenv::waitUntil([&] { return shown("projectsStatus") == "3 Projekt(e)."; },
+                                   e2e::kWaitMs))
+        << shown("projectsStatus");
     ASSERT_TRUE(stage->projectRow(kProject));
     EXPECT_TRUE(e2e::button(stage->projectRow(kProject), "Synchronisieren"));
 
@@ -166,10 +169,9 @@ TEST_F(FlowTest, SignInCloneSynchroniseConflictSignOut) {
     auto* signOut = e2e::button(window(), "Abmelden");
     ASSERT_TRUE(signOut && signOut->isVisible());
     QTest::mouseClick(signOut, Qt::LeftButton);
-    ASSERT_TRUE(testenv::waitUntil(
-        [&] { return e2e::label(window(), "startStatus")->text() == "Abgemeldet."; },
-        e2e::kWaitMs));
-    EXPECT_EQ(e2e::label(window(), "accountLabel")->text(), "");
+    ASSERT_TRUE(
+        testenv::waitUntil([&] { return shown("startStatus") == "Abgemeldet."; }, e2e::kWaitMs));
+    EXPECT_EQ(shown("accountLabel"), "");
     EXPECT_TRUE(e2e::button(window(), "Im Browser anmelden")->isVisible());
     EXPECT_FALSE(session::LoadToken().found);
     EXPECT_EQ(stage->service().activeTokens(), 0u);
@@ -180,7 +182,7 @@ TEST_F(FlowTest, SignInCloneSynchroniseConflictSignOut) {
     // Signed out, a reload empties the list and asks for a sign-in.
     ASSERT_FALSE(stage->showTab("Projekte"));
     QTest::mouseClick(e2e::button(window(), "Aktualisieren"), Qt::LeftButton);
-    EXPECT_EQ(e2e::label(window(), "projectsStatus")->text(),
+    EXPECT_EQ(shown("projectsStatus"),
               "Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
     EXPECT_FALSE(stage->projectRow(kProject));
 }
