@@ -66,6 +66,10 @@ DemoStage::~DemoStage() {
 }
 
 base::Error DemoStage::start(int preferredPort) {
+    // Signing in and out replaces the stored token: never in the keyring of the person at the
+    // machine.
+    if (!qEnvironmentVariableIsSet("TW_PRIVATE_KEYRING"))
+        return base::Error::make("nur im privaten Test-Keyring (scripts/with-test-keyring)");
     if (!dir_.isValid()) return base::Error::make("kein temporärer Ordner");
     QDir().mkpath(home());
     QFile gitconfig(home() + "/.gitconfig");

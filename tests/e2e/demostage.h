@@ -42,6 +42,7 @@ class DemoStage {
 
     // Points HOME and git's configuration at the temporary home, starts the service (on
     // preferredPort when it is free, else on any free port) and clears the stored token.
+    // Refuses outside the private test keyring.
     base::Error start(int preferredPort = 0);
 
     // Builds and shows the window as main() does.
