@@ -1,0 +1,165 @@
+// Start-up: the app against a bare window with the same tab titles. Both are started in turn,
+// several times, with a PATH whose first folder holds seven slow fake tools (each answers
+// "--version" after 1 s); each reports its first paint and its resident memory 1 s later.
+// Usage: bench-startup [--runs N]   (the two programs are looked for beside this one)
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "measure.h"
+
+extern char** environ;
+
+namespace {
+
+struct Sample {
+    double paintMs;
+    double rssMiB;
+};
+
+const char* const kTools[] = {"git", "node", "npm", "php", "composer", "codex", "claude"};
+
+void writeSlowTool(const QString& dir, const char* name) {
+    QFile f(QDir(dir).filePath(QString::fromLatin1(name)));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(QByteArray("#!/bin/sh\nsleep 1\necho \"") + name + " 1.0.0\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Starts program with env, reads its report line and waits for it to end.
+std::optional<Sample> runOnce(const std::string& program, const std::vector<std::string>& env,
+                              const std::string& logPath) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+
+    pid_t pid = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        return std::nullopt;
+    }
+
+    std::string text;
+    pollfd pfd{out[0], POLLIN, 0};
+    const auto deadline = started + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (poll(&pfd, 1, 200) <= 0) continue;
+        char buf[256];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    if (std::chrono::steady_clock::now() >= deadline) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+
+    long long paintedNs = 0;
+    long rssKB = 0;
+    if (std::sscanf(text.c_str(), "painted %lld rss %ld", &paintedNs, &rssKB) != 2) {
+        return std::nullopt;
+    }
+    const auto startNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
+    return Sample{static_cast<double>(paintedNs - startNs) / 1e6,
+                  static_cast<double>(rssKB) / 1024};
+}
+
+std::string platformName() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty()) return platform.toStdString();
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return "xcb (X server " + qgetenv("DISPLAY").toStdString() + ")";
+    return "default";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = bench::intOption(argc, argv, "--runs", 9);
+    const QString here = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
+    const std::string app = QString(here + "/bench-app-startup").toStdString();
+    const std::string bare = QString(here + "/bench-bare-startup").toStdString();
+
+    QTemporaryDir dir;
+    const QString tools = dir.filePath(QStringLiteral("tools"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(tools);
+    QDir().mkpath(home + "/.config");
+    for (const char* name : kTools) writeSlowTool(tools, name);
+
+    // The app writes its preferences and root folder under a home of its own.
+    QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
+    penv.insert(QStringLiteral("HOME"), home);
+    penv.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/.config");
+    penv.insert(QStringLiteral("PATH"), tools + ":" + penv.value(QStringLiteral("PATH")));
+    std::vector<std::string> env;
+    for (const QString& e : penv.toStringList()) env.push_back(e.toStdString());
+    const std::string log = dir.filePath(QStringLiteral("stderr.log")).toStdString();
+
+    // Not counted: fills the file cache for both.
+    (void)runOnce(app, env, log);
+    (void)runOnce(bare, env, log);
+
+    std::vector<double> appPaint, barePaint, appRss, bareRss, paintRatio, rssRatio;
+    for (int i = 0; i < runs; ++i) {
+        const auto a = runOnce(app, env, log);
+        const auto b = runOnce(bare, env, log);
+        if (!a || !b) {
+            std::fprintf(stderr, "run %d: no report (stderr of the programs: %s)\n", i + 1,
+                         log.c_str());
+            dir.setAutoRemove(false);
+            return 1;
+        }
+        std::printf("run %d: app %.1f ms %.1f MiB, bare %.1f ms %.1f MiB\n", i + 1, a->paintMs,
+                    a->rssMiB, b->paintMs, b->rssMiB);
+        appPaint.push_back(a->paintMs);
+        barePaint.push_back(b->paintMs);
+        appRss.push_back(a->rssMiB);
+        bareRss.push_back(b->rssMiB);
+        paintRatio.push_back(a->paintMs / b->paintMs);
+        rssRatio.push_back(a->rssMiB / b->rssMiB);
+    }
+
+    const double paint = bench::median(paintRatio);
+    const double rss = bench::median(rssRatio);
+    bench::printRow("Start-up: start → first paint",
+                    bench::fixed(bench::median(appPaint), 0) + " ms",
+                    bench::fixed(bench::median(barePaint), 0) + " ms", bench::fixed(paint, 2) + "×",
+                    "≤ 1.3×", paint <= 1.3);
+    bench::printRow("Start-up: resident memory 1 s later",
+                    bench::fixed(bench::median(appRss), 1) + " MiB",
+                    bench::fixed(bench::median(bareRss), 1) + " MiB", bench::fixed(rss, 2) + "×",
+                    "≤ 1.3×", rss <= 1.3);
+    bench::printNote("start-up: " + std::to_string(runs) + " runs each, in turn; platform " +
+                     platformName() + "; yardstick: a bare window with the four tab titles");
+    return 0;
+}
