@@ -31,8 +31,9 @@ void askCommitMessage(QWidget* window, std::function<void(const QString&, bool)>
     form->addRow(QStringLiteral("Commit-Nachricht"), entryBox);
 
     auto* buttons = new QDialogButtonBox;
+    // "&&" is drawn as one "&"; a single "&" would mark a shortcut letter and vanish.
     auto* confirm =
-        buttons->addButton(QStringLiteral("Committen & Hochladen"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(QStringLiteral("Committen && Hochladen"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     confirm->setEnabled(false);
 

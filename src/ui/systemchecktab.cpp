@@ -131,7 +131,8 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
     auto* helpLabel = new QLabel(
         QStringLiteral("Python, Docker, VS Code & mehr: Installationsanleitungen auf ") + host);
     helpLabel->setWordWrap(true);
-    auto* help = new QPushButton(QStringLiteral("Weitere Werkzeuge & Hilfe"));
+    // "&&" is drawn as one "&".
+    auto* help = new QPushButton(QStringLiteral("Weitere Werkzeuge && Hilfe"));
     QObject::connect(help, &QPushButton::clicked, tab,
                      [open = services.open, url = services.helpToolsURL()] { open(url); });
 

@@ -26,20 +26,20 @@ QString textOf(QLabel* l) {
 
 }  // namespace
 
-QString shownText(const QAbstractButton* b) {
+QString drawnText(const QAbstractButton* b) {
     // A single "&" marks the shortcut letter and is not drawn; "&&" is drawn as "&".
     const QString set = b->text();
-    QString shown;
+    QString drawn;
     for (qsizetype i = 0; i < set.size(); ++i) {
         if (set[i] == u'&' && ++i == set.size()) break;
-        shown += set[i];
+        drawn += set[i];
     }
-    return shown;
+    return drawn;
 }
 
 QPushButton* button(QWidget* w, const QString& text) {
     for (auto* b : w->findChildren<QPushButton*>()) {
-        if (b->text() == text || shownText(b) == text) return b;
+        if (drawnText(b) == text) return b;
     }
     return nullptr;
 }

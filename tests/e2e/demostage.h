@@ -22,9 +22,9 @@ namespace e2e {
 // Long enough for git over the demo service's HTTP bridge on a busy machine.
 inline constexpr int kWaitMs = 60000;
 
-// The text as drawn: without the shortcut marks.
-QString shownText(const QAbstractButton* b);
-// The first button under w with this text, as set or as drawn; nullptr when there is none.
+// The text as drawn: shortcut marks resolved.
+QString drawnText(const QAbstractButton* b);
+// The first button under w that shows this text, or nullptr.
 QPushButton* button(QWidget* w, const QString& text);
 QLabel* label(QWidget* w, const char* objectName);
 // Types key by key, as a person does; umlauts included.

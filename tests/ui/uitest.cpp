@@ -21,9 +21,20 @@ QStringList texts(const std::vector<QPushButton*>& buttons) {
     return out;
 }
 
+QString drawnText(const QAbstractButton* b) {
+    // A single "&" marks the shortcut letter and is not drawn; "&&" is drawn as "&".
+    const QString set = b->text();
+    QString drawn;
+    for (qsizetype i = 0; i < set.size(); ++i) {
+        if (set[i] == u'&' && ++i == set.size()) break;
+        drawn += set[i];
+    }
+    return drawn;
+}
+
 QPushButton* button(QWidget* w, const QString& text) {
     for (auto* b : w->findChildren<QPushButton*>()) {
-        if (b->text() == text) return b;
+        if (drawnText(b) == text) return b;
     }
     return nullptr;
 }

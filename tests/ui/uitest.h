@@ -23,7 +23,9 @@ namespace uitest {
 // The visible buttons under w, in layout order of creation.
 std::vector<QPushButton*> visibleButtons(QWidget* w);
 QStringList texts(const std::vector<QPushButton*>& buttons);
-// The one button with this text under w, or nullptr.
+// The text as drawn: shortcut marks resolved.
+QString drawnText(const QAbstractButton* b);
+// The one button under w that shows this text, or nullptr.
 QPushButton* button(QWidget* w, const QString& text);
 QLabel* label(QWidget* w, const char* objectName);
 
