@@ -14,6 +14,9 @@ std::pair<QWidget*, QLabel*> newHeader() {
 
     QPixmap logoPixmap;
     logoPixmap.loadFromData(assets::Logo().content, "PNG");
+    // Shown at about 36 px: the 1024 px artwork would keep 4 MiB alive and be scaled down again
+    // at every paint. Four times the shown size leaves room for dense screens.
+    logoPixmap = logoPixmap.scaled(144, 144, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     auto* logo = new ImageView(logoPixmap, QSize(36, 36));
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAccessibleName(QStringLiteral("tidewillow Logo"));

@@ -93,11 +93,16 @@ QWidget* newProjectsTab(QSettings* prefs, QWidget* window, const Services& servi
                                 "fragen.");
                 }
                 status->setText(line);
+                // Rows added to a visible list are shown one by one, each laying out the whole
+                // list again (quadratic in the rows); a hidden list shows them in one pass.
+                QWidget* list = rows->parentWidget();
+                list->hide();
                 int at = 0;
                 for (const auto& project : loaded.projects) {
                     rows->insertWidget(
                         at++, newProjectRow(prefs, window, loaded.credentials, project, services));
                 }
+                list->show();
             });
         });
     };
