@@ -94,11 +94,12 @@ std::optional<Sample> runOnce(const std::string& program, const std::vector<std:
 }
 
 std::string platformName() {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty()) return platform.toStdString();
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        return "xcb (X server " + qgetenv("DISPLAY").toStdString() + ")";
-    return "default";
+    std::string name =
+        qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toStdString();
+    if (name == "xcb" && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        name += " on X server " + qEnvironmentVariable("DISPLAY").toStdString();
+    }
+    return name;
 }
 
 }  // namespace
