@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <map>
@@ -163,7 +164,9 @@ class Bench {
                          qPrintable(rowStatus()));
             return false;
         }
-        if (!gaps_.count(action)) order_.push_back(action);
+        if (std::find(order_.begin(), order_.end(), action) == order_.end()) {
+            order_.push_back(action);
+        }
         gaps_[action].push_back(gap);
         std::printf("  %-40s %7.1f ms\n", action.c_str(), gap);
         std::fflush(stdout);
@@ -259,7 +262,8 @@ class Bench {
     std::shared_ptr<std::vector<std::string>> opened_ =
         std::make_shared<std::vector<std::string>>();
     std::map<std::string, std::vector<double>> gaps_;
-    std::vector<std::string> order_;
+    // The table's order: the two kinds of window building side by side.
+    std::vector<std::string> order_{kFirstBuild, kBuild};
 };
 
 std::string ms(double v) {
