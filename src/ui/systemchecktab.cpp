@@ -44,21 +44,23 @@ QWidget* resultRow(const systemcheck::Result& result, std::function<void()> onIn
     auto* name = new QLabel(QString::fromStdString(result.Tool.Name));
     name->setObjectName(QStringLiteral("toolName"));
     setBold(name);
+    // One column for the names, so the statuses of all rows line up.
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("Composer")) + 16);
     auto* status = new QLabel(look.text);
     status->setObjectName(QStringLiteral("toolStatus"));
     status->setWordWrap(true);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* layout = new QHBoxLayout(row);
-    layout->addWidget(symbol, 0, Qt::AlignTop);
-    layout->addWidget(name, 0, Qt::AlignTop);
+    layout->addWidget(symbol);
+    layout->addWidget(name);
     layout->addWidget(status, 1);
 
     if (look.installable) {
         auto* install = new QPushButton(QStringLiteral("Installieren"));
         install->setObjectName(QStringLiteral("installButton"));
         install->setAccessibleDescription(QString::fromStdString(result.Tool.Name));
-        layout->addWidget(install, 0, Qt::AlignTop);
+        layout->addWidget(install);
         const std::string toolName = result.Tool.Name;
         QObject::connect(install, &QPushButton::clicked, row,
                          [install, status, toolName, onInstalled, post = base::UiPost(row)] {
