@@ -62,6 +62,10 @@ QWidget* newStartTab(QLabel* accountLabel, const Services& services) {
 
     // The context of the latest sign-in; only the UI thread touches it.
     auto cancelSignIn = std::make_shared<std::optional<base::Context>>();
+    // A waiting sign-in ends with its tab instead of polling on until its code expires.
+    QObject::connect(tab, &QObject::destroyed, [cancelSignIn] {
+        if (*cancelSignIn) (*cancelSignIn)->cancel();
+    });
 
     auto setLoggedIn = [signIn, signOut](bool loggedIn) {
         signIn->setVisible(!loggedIn);
