@@ -26,28 +26,6 @@ QString textOf(QLabel* l) {
 
 }  // namespace
 
-QString drawnText(const QAbstractButton* b) {
-    // A single "&" marks the shortcut letter and is not drawn; "&&" is drawn as "&".
-    const QString set = b->text();
-    QString drawn;
-    for (qsizetype i = 0; i < set.size(); ++i) {
-        if (set[i] == u'&' && ++i == set.size()) break;
-        drawn += set[i];
-    }
-    return drawn;
-}
-
-QPushButton* button(QWidget* w, const QString& text) {
-    for (auto* b : w->findChildren<QPushButton*>()) {
-        if (drawnText(b) == text) return b;
-    }
-    return nullptr;
-}
-
-QLabel* label(QWidget* w, const char* objectName) {
-    return w->findChild<QLabel*>(QString::fromLatin1(objectName));
-}
-
 void typeText(QWidget* w, const QString& text) {
     // QTest::keyClicks stops at the first non-ASCII character; a key event per character does not.
     for (const QChar ch : text) {

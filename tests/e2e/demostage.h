@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "devservice/devservice.h"
 #include "support/testenv.h"
+#include "support/widgetfind.h"
 #include "ui/services.h"
 
 namespace e2e {
@@ -22,11 +23,9 @@ namespace e2e {
 // Long enough for git over the demo service's HTTP bridge on a busy machine.
 inline constexpr int kWaitMs = 60000;
 
-// The text as drawn: shortcut marks resolved.
-QString drawnText(const QAbstractButton* b);
-// The first button under w that shows this text, or nullptr.
-QPushButton* button(QWidget* w, const QString& text);
-QLabel* label(QWidget* w, const char* objectName);
+using testenv::button;
+using testenv::drawnText;
+using testenv::label;
 // Types key by key, as a person does; umlauts included.
 void typeText(QWidget* w, const QString& text);
 

@@ -21,28 +21,6 @@ QStringList texts(const std::vector<QPushButton*>& buttons) {
     return out;
 }
 
-QString drawnText(const QAbstractButton* b) {
-    // A single "&" marks the shortcut letter and is not drawn; "&&" is drawn as "&".
-    const QString set = b->text();
-    QString drawn;
-    for (qsizetype i = 0; i < set.size(); ++i) {
-        if (set[i] == u'&' && ++i == set.size()) break;
-        drawn += set[i];
-    }
-    return drawn;
-}
-
-QPushButton* button(QWidget* w, const QString& text) {
-    for (auto* b : w->findChildren<QPushButton*>()) {
-        if (drawnText(b) == text) return b;
-    }
-    return nullptr;
-}
-
-QLabel* label(QWidget* w, const char* objectName) {
-    return w->findChild<QLabel*>(QString::fromLatin1(objectName));
-}
-
 void ScreenTest::SetUp() {
     prefs = std::make_unique<QSettings>(path("preferences.ini"), QSettings::IniFormat);
     services.apiBaseURL = server.baseUrl();

@@ -16,6 +16,7 @@
 
 #include "support/httpserver.h"
 #include "support/testenv.h"
+#include "support/widgetfind.h"
 #include "ui/services.h"
 
 namespace uitest {
@@ -23,11 +24,9 @@ namespace uitest {
 // The visible buttons under w, in layout order of creation.
 std::vector<QPushButton*> visibleButtons(QWidget* w);
 QStringList texts(const std::vector<QPushButton*>& buttons);
-// The text as drawn: shortcut marks resolved.
-QString drawnText(const QAbstractButton* b);
-// The one button under w that shows this text, or nullptr.
-QPushButton* button(QWidget* w, const QString& text);
-QLabel* label(QWidget* w, const char* objectName);
+using testenv::button;
+using testenv::drawnText;
+using testenv::label;
 
 // Widgets with a loopback service, isolated preferences, a private keyring (tests that store a
 // token skip without one), and recorded outside actions.
