@@ -1,5 +1,6 @@
-// The Windows Credential Manager backend. The entry's form is checked field by field with the
-// raw API, since entries written by earlier versions of the program must keep being found.
+// The Windows Credential Manager backend (the token-store table itself is session_test.cpp, built
+// here too). The entry's form is checked field by field with the raw API, since entries written
+// by earlier versions of the program must keep being found.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include <wincred.h>
 // clang-format on
 
+#include "keyringtest.h"
 #include "session/credstore.h"
 #include "session/session.h"
 
@@ -16,67 +18,10 @@ namespace {
 
 const wchar_t* const target = L"app.tidewillow.desktop:api-token";
 
-class WinTokenStore : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_FALSE(session::ClearToken()); }
-    void TearDown() override { session::ClearToken(); }
-};
+using WinTokenStore = KeyringTest;
 
 std::wstring orEmpty(const wchar_t* s) {
     return s ? s : L"";
-}
-
-TEST_F(WinTokenStore, NothingStoredIsNotFoundWithoutErrorAndClearSucceeds) {
-    const session::StoredToken loaded = session::LoadToken();
-    EXPECT_FALSE(loaded.error) << loaded.error.message();
-    EXPECT_FALSE(loaded.found);
-    EXPECT_EQ(loaded.token, "");
-    EXPECT_FALSE(session::ClearToken());
-}
-
-TEST_F(WinTokenStore, SavingAgainReplacesAndClearingRemoves) {
-    ASSERT_FALSE(session::SaveToken("erstes-token"));
-    ASSERT_FALSE(session::SaveToken("zweites-token"));
-    const session::StoredToken loaded = session::LoadToken();
-    EXPECT_FALSE(loaded.error) << loaded.error.message();
-    EXPECT_TRUE(loaded.found);
-    EXPECT_EQ(loaded.token, "zweites-token");
-
-    ASSERT_FALSE(session::ClearToken());
-    PCREDENTIALW cred = nullptr;
-    EXPECT_FALSE(CredReadW(target, CRED_TYPE_GENERIC, 0, &cred));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
-    EXPECT_FALSE(session::LoadToken().found);
-}
-
-TEST_F(WinTokenStore, SecretsComeBackByteForByte) {
-    const std::string tokens[] = {
-        "",
-        "Grüße €, 日本, 🙂",
-        std::string("nul\0mitten\xff\xfe drin", 17),
-    };
-    for (const std::string& token : tokens) {
-        ASSERT_FALSE(session::SaveToken(token));
-        const session::StoredToken loaded = session::LoadToken();
-        EXPECT_FALSE(loaded.error) << loaded.error.message();
-        EXPECT_TRUE(loaded.found);
-        EXPECT_EQ(loaded.token, token);
-    }
-}
-
-// Wine accepts larger blobs, so this shows the program's own check.
-TEST_F(WinTokenStore, TooBigIsRefusedAndLeavesTheStoreAsItWas) {
-    const std::string largest(2560, 'a');
-    ASSERT_FALSE(session::SaveToken(largest));
-
-    const base::Error err = session::SaveToken(std::string(2561, 'b'));
-    EXPECT_TRUE(err.is(session::ErrSetTooBig));
-    EXPECT_EQ(err.message(), "data passed to Set was too big");
-    EXPECT_TRUE(session::newSystemStore(session::WorkerCallLimit)
-                    ->set(std::string(512, 's'), "api-token", "x")
-                    .is(session::ErrSetTooBig));
-
-    EXPECT_EQ(session::LoadToken().token, largest);
 }
 
 TEST_F(WinTokenStore, WritesTheEntryInExactlyTheAgreedForm) {
@@ -97,6 +42,11 @@ TEST_F(WinTokenStore, WritesTheEntryInExactlyTheAgreedForm) {
     EXPECT_EQ(cred->AttributeCount, 0u);
     EXPECT_EQ(cred->Flags, 0u);
     CredFree(cred);
+
+    ASSERT_FALSE(session::ClearToken());
+    cred = nullptr;
+    EXPECT_FALSE(CredReadW(target, CRED_TYPE_GENERIC, 0, &cred));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
 }
 
 TEST_F(WinTokenStore, FindsAnEntryAnEarlierRunWrote) {
