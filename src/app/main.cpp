@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
     QSettings* prefs = config::OpenPreferences(&app);
     auto window = ui::NewMainWindow(prefs, ui::defaultServices(TIDEWILLOW_API_BASE_URL));
 
-    // Blocking work stops with the window instead of keeping the process alive.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                     [] { base::shutdownWorkers(std::chrono::seconds(3)); });
-
     window->show();
-    return app.exec();
+    const int rc = app.exec();
+    // The window is gone; blocking work is cancelled and must end while the application object
+    // still exists (only a hanging version query, bounded at 10 s, can make this wait).
+    base::shutdownWorkers(std::chrono::seconds(15));
+    return rc;
 }

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 
+#include "base/worker.h"
+
 int main(int argc, char** argv) {
     // Widget tests need no display; set here because test discovery runs the binary outside ctest.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // Work a test left running (a tool check, a poll) must end while the application exists.
+    base::shutdownWorkers(std::chrono::seconds(30));
+    return rc;
 }
