@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/wide_win.h"
+
 #include <string>
 
 #include "launcher/launcher.h"
@@ -33,12 +35,7 @@ const bool probeRun = [] {
 }();
 
 std::string utf8(const std::wstring& w) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-    return s;
+    return base::toUtf8(w);
 }
 
 std::wstring readWide(const std::wstring& path) {

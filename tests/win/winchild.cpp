@@ -7,16 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/wide_win.h"
+
 namespace {
 
 std::string utf8(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                        nullptr);
-    return out;
+    return base::toUtf8(w);
 }
 
 std::string hex(const std::string& s) {

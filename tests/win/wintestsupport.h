@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/wide_win.h"
+
 // Small helpers for the Windows tests (no Qt here).
 #include <windows.h>
 
@@ -65,21 +67,11 @@ class TempDir {
 };
 
 inline std::string utf8(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                        nullptr);
-    return out;
+    return base::toUtf8(w);
 }
 
 inline std::wstring wide(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
+    return base::toWide(s);
 }
 
 // The folder of the running test program; the test child program is built next to it.
