@@ -15,8 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static runtime: the programs run without libstdc++/libwinpthread DLLs beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Static runtime: the Qt-free programs run without libstdc++/libwinpthread DLLs beside them.
+# Programs on Qt's DLLs share Qt's runtime DLLs instead (one C++ runtime in the process).
+if(NOT TW_MINGW_SHARED_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Debian's 64-bit loader is not on PATH.
 find_program(TW_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CACHE)

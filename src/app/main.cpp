@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "app/smokereport.h"
 #include "assets/assets.h"
 #include "base/appid.h"
 #include "base/worker.h"
@@ -22,6 +23,12 @@ int main(int argc, char** argv) {
     auto window = ui::NewMainWindow(prefs, ui::defaultServices(TIDEWILLOW_API_BASE_URL));
 
     window->show();
+    // Start-up check for unattended builds: --smoke-report <file>
+    const QStringList args = QCoreApplication::arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--smoke-report"));
+        at > 0 && at + 1 < args.size()) {
+        app::scheduleSmokeReport(window.get(), args.at(at + 1));
+    }
     const int rc = app.exec();
     // The window is gone; blocking work is cancelled and must end while the application object
     // still exists (only a hanging version query, bounded at 10 s, can make this wait).

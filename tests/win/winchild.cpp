@@ -68,7 +68,26 @@ DWORD startGrandchild() {
 
 }  // namespace
 
+// Started as a terminal program (with TW_PROBE_OUT set): writes its working folder and its
+// command line as UTF-8 lines into that file, which appears whole.
+bool reportStart() {
+    wchar_t out[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"TW_PROBE_OUT", out, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    wchar_t cwd[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    const std::string report = utf8(cwd) + "\n" + utf8(GetCommandLineW()) + "\n";
+    const std::wstring tmp = std::wstring(out) + L".tmp";
+    HANDLE f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+    CloseHandle(f);
+    MoveFileExW(tmp.c_str(), out, MOVEFILE_REPLACE_EXISTING);
+    return true;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (reportStart()) return 0;
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"args") {
         // Both readings of the command line: the C runtime's and the shell's.
