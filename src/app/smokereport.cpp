@@ -36,7 +36,8 @@ QJsonObject describe(QWidget* window, const QImage& picture) {
     report[QStringLiteral("tls_backend")] = QSslSocket::activeBackend();
     report[QStringLiteral("title")] = window->windowTitle();
     report[QStringLiteral("visible")] = window->isVisible();
-    report[QStringLiteral("exposed")] = window->windowHandle() && window->windowHandle()->isExposed();
+    report[QStringLiteral("exposed")] =
+        window->windowHandle() && window->windowHandle()->isExposed();
     report[QStringLiteral("width")] = window->width();
     report[QStringLiteral("height")] = window->height();
     if (auto* tabs = window->findChild<QTabWidget*>()) {
@@ -58,9 +59,9 @@ void finish(QWidget* window, const QString& path) {
     const QImage picture = window->grab().toImage();
     picture.save(path + QStringLiteral(".png"), "PNG");
     QFile out(path);
-    const bool written =
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        out.write(QJsonDocument(describe(window, picture)).toJson()) > 0 && out.flush();
+    const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         out.write(QJsonDocument(describe(window, picture)).toJson()) > 0 &&
+                         out.flush();
     const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
     QCoreApplication::exit(written && exposed ? 0 : 1);
 }

@@ -26,7 +26,8 @@ TEST(CmdChildTest, OutputAndExitStatusArrive) {
     EXPECT_FALSE(ok.error) << ok.error.message();
     EXPECT_EQ(ok.output, "eins\r\nzwei\r\n");
 
-    const base::RunOutput failed = base::run(base::Context::background(), cmd("echo kaputt& exit /b 3"));
+    const base::RunOutput failed =
+        base::run(base::Context::background(), cmd("echo kaputt& exit /b 3"));
     ASSERT_TRUE(failed.error);
     EXPECT_NE(failed.error.message().find('3'), std::string::npos) << failed.error.message();
     EXPECT_EQ(failed.output, "kaputt\r\n");
@@ -35,7 +36,8 @@ TEST(CmdChildTest, OutputAndExitStatusArrive) {
 TEST(CmdChildTest, DeadlineEndsCmdAndWhatItStarted) {
     // cmd starts a program that starts a grandchild holding the pipe; all of them wait a minute.
     const std::string child = winapptest::childProgram().toStdString();
-    const auto ctx = base::Context::withTimeout(base::Context::background(), std::chrono::seconds(2));
+    const auto ctx =
+        base::Context::withTimeout(base::Context::background(), std::chrono::seconds(2));
     const auto started = std::chrono::steady_clock::now();
     const base::RunOutput out = base::run(ctx, cmd("echo vorher& \"" + child + "\" tree wait"));
     const auto took = std::chrono::steady_clock::now() - started;

@@ -41,10 +41,13 @@ TEST_F(RegistryPrefsTest, ValuesAreRegistryStringsAndReadBackUnchanged) {
         QString value;
     };
     const Case cases[] = {
-        {config::SetRootDir, config::RootDir, L"root_dir", QStringLiteral("C:\\Users\\J\u00F6rg\\tidewillow")},
-        {config::SetRootDir, config::RootDir, L"root_dir", QStringLiteral("D:\\Projekte & Co\\  mit Leerzeichen  ")},
+        {config::SetRootDir, config::RootDir, L"root_dir",
+         QStringLiteral("C:\\Users\\J\u00F6rg\\tidewillow")},
+        {config::SetRootDir, config::RootDir, L"root_dir",
+         QStringLiteral("D:\\Projekte & Co\\  mit Leerzeichen  ")},
         {config::SetRootDir, config::RootDir, L"root_dir", QString()},  // empty stays empty
-        {config::SetTerminalProgram, config::TerminalProgram, L"terminal_program", QStringLiteral("wt")},
+        {config::SetTerminalProgram, config::TerminalProgram, L"terminal_program",
+         QStringLiteral("wt")},
         {config::SetTerminalProgram, config::TerminalProgram, L"terminal_program",
          QStringLiteral("C:\\Program Files\\PowerShell\\7\\pwsh.exe")},
     };
@@ -59,7 +62,8 @@ TEST_F(RegistryPrefsTest, ValuesAreRegistryStringsAndReadBackUnchanged) {
 
 TEST_F(RegistryPrefsTest, WithoutAValueTheRootIsInTheProfileFolder) {
     EXPECT_FALSE(winapptest::registryString(kKey, L"root_dir"));
-    EXPECT_EQ(config::RootDir(*prefs), qEnvironmentVariable("USERPROFILE") + QStringLiteral("\\tidewillow"));
+    EXPECT_EQ(config::RootDir(*prefs),
+              qEnvironmentVariable("USERPROFILE") + QStringLiteral("\\tidewillow"));
 }
 
 TEST_F(RegistryPrefsTest, SettingsTabStoresEachKeystrokeAndTheReset) {

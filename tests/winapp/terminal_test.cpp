@@ -43,7 +43,8 @@ std::optional<Started> waitForStart(const QString& reportFile) {
     if (!report) return std::nullopt;
     const auto lineEnd = report->find('\n');
     Started s{report->substr(0, lineEnd), {}};
-    const std::string commandLine = report->substr(lineEnd + 1, report->find('\n', lineEnd + 1) - lineEnd - 1);
+    const std::string commandLine =
+        report->substr(lineEnd + 1, report->find('\n', lineEnd + 1) - lineEnd - 1);
     int n = 0;
     wchar_t** argv = CommandLineToArgvW(base::toWide(commandLine).c_str(), &n);
     for (int i = 0; i < n; ++i) s.args.push_back(base::toUtf8(argv[i]));
@@ -57,7 +58,8 @@ class TerminalTest : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         prefs.reset(config::OpenPreferences(nullptr));
         prefs->clear();
-        report = QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("gestartet.txt")));
+        report =
+            QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("gestartet.txt")));
     }
     void TearDown() override {
         prefs->clear();
@@ -75,8 +77,9 @@ TEST_F(TerminalTest, SettingsTestOpensTheChosenProgramInTheProfileFolder) {
     winapptest::ScopedWideEnv profile(L"USERPROFILE", home.toStdWString());
     winapptest::ScopedWideEnv out(L"TW_PROBE_OUT", report.toStdWString());
     // A program path with a blank and an "&" in it, as typed into the settings.
-    const QString program = QDir::toNativeSeparators(
-        QDir(winapptest::trickyFolder(dir, QStringLiteral("Programme"))).filePath(QStringLiteral("mein terminal.exe")));
+    const QString program =
+        QDir::toNativeSeparators(QDir(winapptest::trickyFolder(dir, QStringLiteral("Programme")))
+                                     .filePath(QStringLiteral("mein terminal.exe")));
     ASSERT_TRUE(QFile::copy(winapptest::childProgram(), program));
 
     std::unique_ptr<QWidget> tab(ui::newSettingsTab(prefs.get(), nullptr, services));
@@ -85,7 +88,7 @@ TEST_F(TerminalTest, SettingsTestOpensTheChosenProgramInTheProfileFolder) {
     testenv::button(tab.get(), QStringLiteral("Testen"))->click();
 
     const auto started = waitForStart(report);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(started) << testenv::label(tab.get(), "settingsStatus")->text().toStdString();
     EXPECT_EQ(started->folder, home.toStdString());
     EXPECT_EQ(started->args, std::vector<std::string>{program.toStdString()});
 }
@@ -97,9 +100,12 @@ TEST_F(TerminalTest, CodexOpensInTheProjectFolderThroughCmd) {
     QDir().mkpath(bin);
     QFile script(QDir(bin).filePath(QStringLiteral("codex.cmd")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(("@\"" + winapptest::childProgram().toLocal8Bit() + "\"\r\n@exit\r\n"));
+    script.write(QByteArray("@\"") + winapptest::childProgram().toLocal8Bit() +
+                 QByteArray("\"\r\n@exit\r\n"));
     script.close();
-    const std::wstring path = QDir::toNativeSeparators(bin).toStdWString() + L";" + _wgetenv(L"PATH");
+    const wchar_t* inherited = _wgetenv(L"PATH");
+    const std::wstring path =
+        QDir::toNativeSeparators(bin).toStdWString() + L";" + (inherited ? inherited : L"");
     winapptest::ScopedWideEnv searchPath(L"PATH", path);
     winapptest::ScopedWideEnv out(L"TW_PROBE_OUT", report.toStdWString());
 
@@ -123,7 +129,9 @@ TEST_F(TerminalTest, CodexOpensInTheProjectFolderThroughCmd) {
 
     const auto started = waitForStart(report);
     ASSERT_TRUE(started) << testenv::label(row, "projectStatus")->text().toStdString();
-    EXPECT_EQ(started->folder, QDir::toNativeSeparators(QDir(root).filePath(QStringLiteral("vokabeltrainer"))).toStdString());
+    EXPECT_EQ(started->folder,
+              QDir::toNativeSeparators(QDir(root).filePath(QStringLiteral("vokabeltrainer")))
+                  .toStdString());
 }
 
 }  // namespace
