@@ -1,6 +1,7 @@
 #include "app/smokereport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -13,8 +14,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
-
-#include <memory>
 
 namespace app {
 
@@ -71,11 +70,10 @@ void finish(QWidget* window, const QString& path) {
 void scheduleSmokeReport(QWidget* window, const QString& path) {
     // Polls until the window system shows the window, then lets it paint once more.
     auto* poll = new QTimer(window);
-    auto waited = std::make_shared<int>(0);
+    const QDeadlineTimer giveUp(30000);
     QObject::connect(poll, &QTimer::timeout, window, [=] {
-        *waited += poll->interval();
         const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
-        if (!exposed && *waited < 30000) return;
+        if (!exposed && !giveUp.hasExpired()) return;
         poll->stop();
         QTimer::singleShot(500, window, [=] { finish(window, path); });
     });

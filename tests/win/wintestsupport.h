@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,8 +17,8 @@
 
 namespace wintest {
 
-// Sets (or with nullopt removes) a variable of the process environment for one scope. Win32's
-// own environment, which the code under test reads, not the C runtime's copy.
+// Sets (or with nullopt removes) a variable of the process environment for one scope: Win32's
+// own environment, which children inherit, and the C runtime's copy, which Qt reads.
 class ScopedEnv {
   public:
     ScopedEnv(const wchar_t* name, const std::optional<std::wstring>& value) : name_(name) {
@@ -27,13 +28,18 @@ class ScopedEnv {
             old.resize(GetEnvironmentVariableW(name, old.data(), size));
             old_ = old;
         }
-        SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+        set(value);
     }
-    ~ScopedEnv() { SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+    ~ScopedEnv() { set(old_); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
   private:
+    void set(const std::optional<std::wstring>& value) const {
+        _wputenv_s(name_.c_str(), value ? value->c_str() : L"");  // empty removes it
+        SetEnvironmentVariableW(name_.c_str(), value ? value->c_str() : nullptr);
+    }
+
     std::wstring name_;
     std::optional<std::wstring> old_;
 };

@@ -24,6 +24,7 @@
 #include "ui/projectrow.h"
 #include "ui/services.h"
 #include "ui/tabs.h"
+#include "win/wintestsupport.h"
 #include "winapp/winapptest.h"
 
 // Terminals opened from the screens: the command lines go through the real process start and
@@ -74,8 +75,8 @@ class TerminalTest : public ::testing::Test {
 
 TEST_F(TerminalTest, SettingsTestOpensTheChosenProgramInTheProfileFolder) {
     const QString home = winapptest::trickyFolder(dir, QStringLiteral("Profil"));
-    winapptest::ScopedWideEnv profile(L"USERPROFILE", home.toStdWString());
-    winapptest::ScopedWideEnv out(L"TW_PROBE_OUT", report.toStdWString());
+    wintest::ScopedEnv profile(L"USERPROFILE", home.toStdWString());
+    wintest::ScopedEnv out(L"TW_PROBE_OUT", report.toStdWString());
     // A program path with a blank and an "&" in it, as typed into the settings.
     const QString program =
         QDir::toNativeSeparators(QDir(winapptest::trickyFolder(dir, QStringLiteral("Programme")))
@@ -106,8 +107,8 @@ TEST_F(TerminalTest, CodexOpensInTheProjectFolderThroughCmd) {
     const wchar_t* inherited = _wgetenv(L"PATH");
     const std::wstring path =
         QDir::toNativeSeparators(bin).toStdWString() + L";" + (inherited ? inherited : L"");
-    winapptest::ScopedWideEnv searchPath(L"PATH", path);
-    winapptest::ScopedWideEnv out(L"TW_PROBE_OUT", report.toStdWString());
+    wintest::ScopedEnv searchPath(L"PATH", path);
+    wintest::ScopedEnv out(L"TW_PROBE_OUT", report.toStdWString());
 
     const QString root = winapptest::trickyFolder(dir, QStringLiteral("Projekte"));
     config::SetRootDir(*prefs, root);

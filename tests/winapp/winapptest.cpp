@@ -1,23 +1,10 @@
 #include "winapp/winapptest.h"
 
-#include <cstdlib>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 namespace winapptest {
-
-ScopedWideEnv::ScopedWideEnv(const wchar_t* name, const std::wstring& value) : name_(name) {
-    if (const wchar_t* old = _wgetenv(name)) old_ = old;
-    _wputenv_s(name, value.c_str());
-    SetEnvironmentVariableW(name, value.c_str());
-}
-
-ScopedWideEnv::~ScopedWideEnv() {
-    _wputenv_s(name_.c_str(), old_ ? old_->c_str() : L"");
-    SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr);
-}
 
 std::optional<std::wstring> registryString(const std::wstring& key, const std::wstring& name) {
     DWORD size = 0;

@@ -11,20 +11,6 @@
 
 namespace winapptest {
 
-// Sets an environment variable (UTF-16, both the C runtime's copy that Qt reads and the
-// process's own that children inherit) for the life of the object.
-class ScopedWideEnv {
-  public:
-    ScopedWideEnv(const wchar_t* name, const std::wstring& value);
-    ~ScopedWideEnv();
-    ScopedWideEnv(const ScopedWideEnv&) = delete;
-    ScopedWideEnv& operator=(const ScopedWideEnv&) = delete;
-
-  private:
-    std::wstring name_;
-    std::optional<std::wstring> old_;
-};
-
 // A REG_SZ value under HKEY_CURRENT_USER, or nothing when absent or of another type.
 std::optional<std::wstring> registryString(const std::wstring& key, const std::wstring& name);
 
