@@ -1,0 +1,2 @@
+// The model library's sources are listed in CMakeLists.txt; this file keeps it non-empty.
+namespace model {}
