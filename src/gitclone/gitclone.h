@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "base/context.h"
@@ -16,6 +18,23 @@ struct Credentials {
     std::string Username;
     std::string Password;
 };
+
+enum class Step { Clone, CleanRemote, Fetch, Merge, Push, Status, Conflicts, Add, Commit, Identity, WorkingCopy, Abort, Checkout };
+enum class Failure { NotInstalled, InvalidURL, TargetExists, NotTopLevel, DubiousOwnership, Canceled, Deadline, Stalled, GitFailed };
+struct GitError { Step step; Failure failure; std::string detail; };
+struct Progress { int percent; int phase; };
+using ProgressFn = std::function<void(const Progress&)>;
+inline constexpr std::chrono::milliseconds kStepLimit = std::chrono::seconds(120);
+inline constexpr std::chrono::milliseconds kTransferSilenceLimit = std::chrono::seconds(120);
+inline constexpr std::chrono::milliseconds kTransferLimit = std::chrono::minutes(30);
+base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std::string& target,
+                  Credentials creds, ProgressFn progress);
+base::Error Fetch(const base::Context&, const std::string& dir, const std::string& rawURL, Credentials, ProgressFn = {});
+base::Error Merge(const base::Context&, const std::string& dir);
+base::Error Push(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
+                 Credentials creds, ProgressFn progress);
+base::Result<bool> HasIdentity(const base::Context&, const std::string& dir);
+base::Error SetGlobalIdentity(const base::Context&, const std::string& name, const std::string& email);
 
 // "Git ist nicht installiert": returned unwrapped by every operation when git is not on PATH.
 extern const base::Error ErrGitNotInstalled;

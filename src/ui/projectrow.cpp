@@ -1,18 +1,13 @@
 #include "ui/projectrow.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
-#include <memory>
 
-#include "base/worker.h"
 #include "config/config.h"
 #include "launcher/launcher.h"
-#include "ui/commitdialog.h"
+#include "ui/cliptext.h"
+#include "ui/gittext.h"
 #include "ui/layouthelpers.h"
 
 namespace ui {
@@ -33,242 +28,175 @@ const QString kUnusableSlug = QStringLiteral(
     "Der Ordnername dieses Projekts ist nicht verwendbar, daher kann es hier nicht geklont werden. "
     "Bitte ändere den Kurznamen auf der tidewillow-Website.");
 
-constexpr auto kGitDeadline = std::chrono::seconds(120);
-
-// The row's behaviour, owned by the row widget: handlers and worker hand-overs are bound to it,
-// so work that outlives a replaced list reports into nothing.
-class RowController : public QObject {
-  public:
-    RowController(QWidget* row, QSettings* prefs, QWidget* window,
-                  gitclone::Credentials credentials, tidewillowapi::Project project,
-                  std::string folder, Services services, QLabel* status, QHBoxLayout* topActions,
-                  QHBoxLayout* toolActions)
-        : QObject(row),
-          prefs_(prefs),
-          window_(window),
-          credentials_(std::move(credentials)),
-          project_(std::move(project)),
-          folder_(std::move(folder)),
-          services_(std::move(services)),
-          status_(status),
-          topActions_(topActions),
-          toolActions_(toolActions),
-          post_(this) {}
-
-    void renderActions();
-
-  private:
-    // Shows the text and rebuilds the buttons; callable from any thread.
-    void reportStatus(const QString& message) const {
-        post_([self = const_cast<RowController*>(this), message] {
-            self->status_->setText(message);
-            self->renderActions();
-        });
+QString launchPrefix(model::Launch what) {
+    switch (what) {
+    case model::Launch::Terminal:
+        return QStringLiteral("Terminal konnte nicht geöffnet werden: ");
+    case model::Launch::Codex:
+        return QStringLiteral("Codex konnte nicht gestartet werden: ");
+    case model::Launch::Claude:
+        return QStringLiteral("Claude konnte nicht gestartet werden: ");
+    case model::Launch::Folder:
+        return QStringLiteral("Ordner konnte nicht geöffnet werden: ");
     }
-    QPushButton* terminalButton(const QString& label, const std::string& command,
-                                const QString& errorPrefix);
-    void cloneProject(QPushButton* button);
-    void synchronise(QPushButton* button);
-    void commitAndSync(const QString& message) const;
-    // Pull, then push; a failed pull with unmerged files afterwards is a merge conflict.
-    void syncProject(const base::Context& ctx) const;
-
-    QSettings* prefs_;
-    QWidget* window_;
-    gitclone::Credentials credentials_;
-    tidewillowapi::Project project_;
-    std::string folder_;
-    Services services_;
-    QLabel* status_;
-    QHBoxLayout* topActions_;
-    QHBoxLayout* toolActions_;
-    base::UiPost post_;
-};
-
-QPushButton* RowController::terminalButton(const QString& label, const std::string& command,
-                                           const QString& errorPrefix) {
-    auto* button = new QPushButton(label);
-    connect(button, &QPushButton::clicked, this, [this, command, errorPrefix] {
-        // Read at the tap, so a changed setting applies at once.
-        const std::string program = config::TerminalProgram(*prefs_).toStdString();
-        if (base::Error err = launcher::OpenTerminal(folder_, command, program)) {
-            status_->setText(errorPrefix + text(err.message()));
-        }
-    });
-    return button;
+    return {};
 }
 
-void RowController::renderActions() {
-    clearWidgets(topActions_);
-    clearWidgets(toolActions_);
-    const bool git = gitclone::Available();
-
-    if (!dirExists(text(folder_))) {
-        auto* clone = new QPushButton(QStringLiteral("Klonen"));
-        connect(clone, &QPushButton::clicked, this, [this, clone] { cloneProject(clone); });
-        topActions_->addWidget(clone);
-        if (!git) {
-            clone->setEnabled(false);
-            status_->setText(QStringLiteral("Git ist nicht installiert (siehe Systemprüfung)."));
-        }
-        return;
-    }
-
-    toolActions_->addWidget(terminalButton(
-        QStringLiteral("Terminal"), "", QStringLiteral("Terminal konnte nicht geöffnet werden: ")));
-    auto* codex = terminalButton(QStringLiteral("Codex"), "codex",
-                                 QStringLiteral("Codex konnte nicht gestartet werden: "));
-    codex->setEnabled(launcher::Available("codex"));
-    toolActions_->addWidget(codex);
-    auto* claude = terminalButton(QStringLiteral("Claude"), "claude",
-                                  QStringLiteral("Claude konnte nicht gestartet werden: "));
-    claude->setEnabled(launcher::Available("claude"));
-    toolActions_->addWidget(claude);
-
-    auto* openFolder = new QPushButton(QStringLiteral("Ordner öffnen"));
-    connect(openFolder, &QPushButton::clicked, this, [this] {
-        if (base::Error err = services_.open(folder_)) {
-            status_->setText(QStringLiteral("Ordner konnte nicht geöffnet werden: ") +
-                             text(err.message()));
-        }
-    });
-    topActions_->addWidget(openFolder);
-
-    auto* sync = new QPushButton(QStringLiteral("Synchronisieren"));
-    sync->setEnabled(git);
-    connect(sync, &QPushButton::clicked, this, [this, sync] { synchronise(sync); });
-    topActions_->addWidget(sync);
-}
-
-void RowController::cloneProject(QPushButton* button) {
-    button->setEnabled(false);
-    status_->setText(QStringLiteral("Klone nach ") + text(folder_) + QStringLiteral(" …"));
-    base::startWorker([self = this, post = post_, url = project_.GitURL, folder = folder_,
-                       credentials = credentials_, button = QPointer<QPushButton>(button)] {
-        const auto ctx = base::Context::withTimeout(base::appContext(), kGitDeadline);
-        base::Error err = gitclone::Clone(ctx, url, folder, credentials);
-        post([self, err, button] {
-            if (err) {
-                self->status_->setText(text(err.message()));
-                if (button) button->setEnabled(true);
-                return;
-            }
-            self->status_->setText(QStringLiteral("Geklont."));
-            self->renderActions();
-        });
-    });
-}
-
-void RowController::synchronise(QPushButton* button) {
-    button->setEnabled(false);
-    status_->setText(QStringLiteral("Prüfe Änderungen…"));
-    base::startWorker([self = this, post = post_, folder = folder_] {
-        const auto ctx = base::Context::withTimeout(base::appContext(), kGitDeadline);
-        auto conflicts = gitclone::HasConflicts(ctx, folder);
-        if (!conflicts.ok()) return self->reportStatus(text(conflicts.error().message()));
-        if (conflicts.value()) return self->reportStatus(kMergeConflict);
-        auto changes = gitclone::HasChanges(ctx, folder);
-        if (!changes.ok()) return self->reportStatus(text(changes.error().message()));
-        if (!changes.value()) return self->syncProject(ctx);
-        // The dialog is not bounded in time; the commit gets a fresh deadline afterwards.
-        post([self] {
-            // The dialog belongs to the window and may outlive a replaced row.
-            askCommitMessage(self->window_, [row = QPointer<RowController>(self)](
-                                                const QString& message, bool confirmed) {
-                if (!row) return;
-                if (!confirmed) return row->reportStatus(QStringLiteral("Abgebrochen."));
-                row->commitAndSync(message);
-            });
-        });
-    });
-}
-
-void RowController::commitAndSync(const QString& message) const {
-    base::startWorker([self = this, folder = folder_, message = message.toStdString()] {
-        const auto ctx = base::Context::withTimeout(base::appContext(), kGitDeadline);
-        if (base::Error err = gitclone::Commit(ctx, folder, message)) {
-            return self->reportStatus(text(err.message()));
-        }
-        self->syncProject(ctx);
-    });
-}
-
-void RowController::syncProject(const base::Context& ctx) const {
-    base::Error pulled = gitclone::Pull(ctx, folder_, project_.GitURL, credentials_);
-    if (pulled) {
-        auto conflicts = gitclone::HasConflicts(ctx, folder_);
-        if (conflicts.ok() && conflicts.value()) return reportStatus(kMergeConflict);
-        return reportStatus(text(pulled.message()));
-    }
-    if (base::Error pushed = gitclone::Push(ctx, folder_, project_.GitURL, credentials_)) {
-        return reportStatus(text(pushed.message()));
-    }
-    reportStatus(QStringLiteral("Synchronisiert."));
+// Outside text (names, addresses, git's words) is never read as markup.
+QLabel* plainLabel(const QString& s, const char* objectName) {
+    auto* label = new QLabel(s);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 }  // namespace
 
-bool usableFolderName(const std::string& slug) {
-    if (slug.empty() || slug == "." || slug == "..") return false;
-    for (char c : slug) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        if (!ok) return false;
+QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools) {
+    using model::Outcome;
+    if (r.state == model::ProjectState::Unusable) return kUnusableSlug;
+    if (r.running == model::Operation::Clone) {
+        return QStringLiteral("Klone nach ") + text(r.folder) + QStringLiteral(" …");
     }
-    return true;
+    if (r.running == model::Operation::Sync) return QStringLiteral("Prüfe Änderungen…");
+    if (r.state == model::ProjectState::NotCloned && tools.git.empty()) {
+        return QStringLiteral("Git ist nicht installiert (siehe Systemprüfung).");
+    }
+    switch (r.outcome) {
+    case Outcome::None:
+        return {};
+    case Outcome::Cloned:
+        return QStringLiteral("Geklont.");
+    case Outcome::Synchronised:
+        return QStringLiteral("Synchronisiert.");
+    case Outcome::Canceled:
+        return QStringLiteral("Abgebrochen.");
+    case Outcome::Conflict:
+        return kMergeConflict;
+    case Outcome::CloneFailed:
+    case Outcome::SyncFailed:
+        return clipStatus(gitErrorText(r.error));
+    case Outcome::LaunchFailed:
+        return clipStatus(launchPrefix(r.launch) + text(r.error.message()));
+    }
+    return {};
 }
 
 bool dirExists(const QString& path) {
     return QFileInfo(path).isDir();
 }
 
-QWidget* newProjectRow(QSettings* prefs, QWidget* window, const gitclone::Credentials& credentials,
-                       const tidewillowapi::Project& project, const Services& services) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("projectRow"));
-    row->setAccessibleName(text(project.Name));
+ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Services& services,
+                       const model::ProjectRecord& record)
+    : list_(list), prefs_(prefs), services_(services), key_(record.key), folder_(record.folder) {
+    setObjectName(QStringLiteral("projectRow"));
+    setAccessibleName(text(record.project.Name));
 
-    auto* name = new QLabel(text(project.Name));
-    name->setObjectName(QStringLiteral("projectName"));
+    auto* name = plainLabel(text(record.project.Name), "projectName");
     setBold(name);
-    auto* url = new QLabel(text(project.GitURL));
-    url->setObjectName(QStringLiteral("projectUrl"));
-    url->setTextFormat(Qt::PlainText);
+    auto* url = plainLabel(text(record.project.GitURL), "projectUrl");
     url->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* status = new QLabel;
-    status->setObjectName(QStringLiteral("projectStatus"));
-    status->setWordWrap(true);
-    status->setTextFormat(Qt::PlainText);
-    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_ = plainLabel({}, "projectStatus");
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* topActions = new QHBoxLayout;
-    auto* toolActions = new QHBoxLayout;
+    auto makeButton = [this](const QString& label) {
+        auto* b = new QPushButton(label, this);
+        b->hide();
+        return b;
+    };
+    clone_ = makeButton(QStringLiteral("Klonen"));
+    openFolder_ = makeButton(QStringLiteral("Ordner öffnen"));
+    sync_ = makeButton(QStringLiteral("Synchronisieren"));
+    terminal_ = makeButton(QStringLiteral("Terminal"));
+    codex_ = makeButton(QStringLiteral("Codex"));
+    claude_ = makeButton(QStringLiteral("Claude"));
+    cancel_ = makeButton(QStringLiteral("Abbrechen"));
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("projectProgress"));
+    progress_->setRange(0, 100);
+    progress_->setAccessibleName(QStringLiteral("Fortschritt"));
+    progress_->hide();
+
+    const std::string key = key_;
+    connect(clone_, &QPushButton::clicked, list_, [list = list_, key] { list->clone(key); });
+    connect(sync_, &QPushButton::clicked, list_, [list = list_, key] { list->synchronise(key); });
+    connect(cancel_, &QPushButton::clicked, list_, [list = list_, key] { list->cancel(key); });
+    connect(openFolder_, &QPushButton::clicked, this, [this] {
+        if (base::Error err = services_.open(folder_)) {
+            list_->reportLaunchFailure(key_, model::Launch::Folder, err);
+        }
+    });
+    connect(terminal_, &QPushButton::clicked, this,
+            [this] { openTerminal("", "", model::Launch::Terminal); });
+    connect(codex_, &QPushButton::clicked, this,
+            [this] { openTerminal("codex", tools_.codex, model::Launch::Codex); });
+    connect(claude_, &QPushButton::clicked, this,
+            [this] { openTerminal("claude", tools_.claude, model::Launch::Claude); });
+
     auto* top = new QHBoxLayout;
     top->addWidget(name, 1);
-    top->addLayout(topActions);
+    top->addWidget(clone_);
+    top->addWidget(openFolder_);
+    top->addWidget(sync_);
     auto* tools = new QHBoxLayout;
-    tools->addLayout(toolActions);
+    tools->addWidget(terminal_);
+    tools->addWidget(codex_);
+    tools->addWidget(claude_);
     tools->addStretch(1);
+    auto* running = new QHBoxLayout;
+    running->addWidget(progress_, 1);
+    running->addWidget(cancel_);
 
-    auto* layout = new QVBoxLayout(row);
+    auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(url);
     layout->addLayout(tools);
-    layout->addWidget(status);
+    layout->addLayout(running);
+    layout->addWidget(status_);
     layout->addWidget(newSeparator());
+}
 
-    // The folder is fixed now; a later change of the root folder reaches new rows only.
-    if (!usableFolderName(project.Slug)) {
-        status->setText(kUnusableSlug);
-        return row;
+void ProjectRow::openTerminal(const std::string& command, const std::string& toolPath,
+                              model::Launch what) {
+    // Read at the tap, so a changed setting applies at once.
+    const std::string program = config::TerminalProgram(*prefs_).toStdString();
+    (void)toolPath;
+    if (base::Error err = launcher::OpenTerminal(folder_, command, program)) {
+        list_->reportLaunchFailure(key_, what, err);
     }
-    const QString folder = QDir::toNativeSeparators(
-        QDir::cleanPath(config::RootDir(*prefs) + QLatin1Char('/') + text(project.Slug)));
-    auto* controller =
-        new RowController(row, prefs, window, credentials, project, folder.toStdString(), services,
-                          status, topActions, toolActions);
-    controller->renderActions();
-    return row;
+}
+
+void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& tools) {
+    using model::ProjectState;
+    tools_ = tools;
+    status_->setText(statusText(r, tools));
+
+    const bool usable = r.state != ProjectState::Unusable;
+    const bool folderThere = usable && r.state != ProjectState::NotCloned &&
+                             r.state != ProjectState::Cloning;
+    const bool idle = r.running == model::Operation::None;
+    const bool git = !tools.git.empty();
+
+    clone_->setVisible(usable && !folderThere);
+    clone_->setEnabled(git && idle);
+    for (QPushButton* b : {openFolder_, sync_, terminal_, codex_, claude_}) {
+        b->setVisible(folderThere);
+    }
+    sync_->setEnabled(git && idle);
+    codex_->setEnabled(!tools.codex.empty());
+    claude_->setEnabled(!tools.claude.empty());
+
+    // Progress only from git's figures; a step without them shows a busy bar.
+    const bool transfer = !idle && r.cancelable;
+    progress_->setVisible(transfer);
+    if (r.progress) {
+        progress_->setRange(0, 100);
+        progress_->setValue(r.progress->percent);
+    } else if (transfer) {
+        progress_->setRange(0, 0);
+    }
+    cancel_->setVisible(transfer);
 }
 
 }  // namespace ui

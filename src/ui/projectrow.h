@@ -2,23 +2,53 @@
 
 #include <string>
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QString>
 #include <QWidget>
 
-#include "gitclone/gitclone.h"
-#include "tidewillowapi/client.h"
+#include "model/projectlist.h"
 #include "ui/services.h"
 
 namespace ui {
 
-// One project: name, repository address, the actions that fit its folder, a status line.
-QWidget* newProjectRow(QSettings* prefs, QWidget* window, const gitclone::Credentials& credentials,
-                       const tidewillowapi::Project& project, const Services& services);
+// One project as the user sees it: name, repository address, the actions that fit its state, a
+// progress bar with "Abbrechen" while git transfers, and a status line. It only shows its record
+// and sends requests to the project list; the work itself belongs to the list, so a row can be
+// replaced at any time.
+class ProjectRow : public QWidget {
+public:
+    ProjectRow(model::ProjectList* list, QSettings* prefs, const Services& services,
+               const model::ProjectRecord& record);
 
-// A slug names a folder only as a single plain component: A–Z, a–z, 0–9, "-", "_", ".",
-// and neither "." nor "..".
-bool usableFolderName(const std::string& slug);
+    // Shows the record's current state; tools: what was found on the search path.
+    void render(const model::ProjectRecord& record, const model::ToolPaths& tools);
+
+private:
+    void openTerminal(const std::string& command, const std::string& toolPath, model::Launch what);
+
+    model::ProjectList* list_;
+    QSettings* prefs_;
+    Services services_;
+    std::string key_;
+    std::string folder_;
+    model::ToolPaths tools_;
+
+    QLabel* status_;
+    QProgressBar* progress_;
+    QPushButton* clone_;
+    QPushButton* openFolder_;
+    QPushButton* sync_;
+    QPushButton* cancel_;
+    QPushButton* terminal_;
+    QPushButton* codex_;
+    QPushButton* claude_;
+};
+
+// The row's status text for a record (German).
+QString statusText(const model::ProjectRecord& record, const model::ToolPaths& tools);
 
 // True when the path can be queried and is a directory (links followed).
 bool dirExists(const QString& path);

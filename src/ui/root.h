@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "model/session.h"
 #include "ui/services.h"
 
 namespace ui {
@@ -13,7 +14,10 @@ namespace ui {
 // The header (logo, title, account label, separator) above the four tabs.
 QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& services);
 
-// The header widget and its account label, whose text the Start tab changes later.
+// The header widget and its account label, which shows the signed-in account.
 std::pair<QWidget*, QLabel*> newHeader();
+
+// Keeps the label at "Angemeldet als <handle>" while an account is known, empty otherwise.
+void bindAccountLabel(QLabel* label, model::Session* session);
 
 }  // namespace ui

@@ -1,16 +1,9 @@
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <memory>
-#include <optional>
 
-#include "base/worker.h"
-#include "deviceauth/client.h"
-#include "session/session.h"
-#include "tidewillowapi/client.h"
+#include "model/session.h"
 #include "ui/layouthelpers.h"
-#include "ui/starttab.h"
 #include "ui/tabs.h"
 
 namespace ui {
@@ -21,33 +14,39 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// Only web addresses go to the default handler; anything else counts as "could not open".
-bool isWebAddress(const std::string& url) {
-    const QString scheme = QUrl(text(url)).scheme().toLower();
-    return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+QString signInEventText(const model::SignInEvent& e) {
+    using Kind = model::SignInEvent::Kind;
+    switch (e.kind) {
+    case Kind::CodeRequestFailed:
+        return QStringLiteral("Anmeldung konnte nicht gestartet werden: ") +
+               text(e.error.message());
+    case Kind::CodeShown:
+        if (e.browserOpened) {
+            return QStringLiteral("Bitte im Browser bestätigen (Code ") + text(e.code.UserCode) +
+                   QStringLiteral(")…");
+        }
+        return QStringLiteral("Browser konnte nicht automatisch geöffnet werden. Bitte öffne ") +
+               text(e.code.VerifyURL) + QStringLiteral(" und gib den Code ") +
+               text(e.code.UserCode) + QStringLiteral(" ein.");
+    case Kind::PollFailed:
+        return QStringLiteral("Anmeldung fehlgeschlagen: ") + text(e.error.message());
+    case Kind::StoreFailed:
+        return QStringLiteral(
+                   "Angemeldet, das Token konnte aber nicht sicher gespeichert werden: ") +
+               text(e.error.message());
+    }
+    return {};
 }
 
 }  // namespace
 
-void refreshAccountLabel(QLabel* label, const std::string& token, const Services& services) {
-    const base::UiPost post(label);
-    base::startWorker([post, label, token, baseURL = services.apiBaseURL] {
-        const auto client = tidewillowapi::NewClient(baseURL, token);
-        const auto ctx = base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
-        auto account = client.GetAccount(ctx);
-        if (!account.ok() || account->Handle.empty()) return;
-        post([label, handle = account->Handle] {
-            label->setText(QStringLiteral("Angemeldet als ") + text(handle));
-        });
-    });
-}
-
-QWidget* newStartTab(QLabel* accountLabel, const Services& services) {
+QWidget* newStartTab(model::Session* session) {
     auto* tab = new QWidget;
 
     auto* status = new QLabel;
     status->setObjectName(QStringLiteral("startStatus"));
     status->setWordWrap(true);
+    status->setTextFormat(Qt::PlainText);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* explanation = new QLabel(QStringLiteral(
@@ -60,115 +59,46 @@ QWidget* newStartTab(QLabel* accountLabel, const Services& services) {
     auto* signOut = new QPushButton(QStringLiteral("Abmelden"));
     signOut->setObjectName(QStringLiteral("signOutButton"));
 
-    // The context of the latest sign-in; only the UI thread touches it.
-    auto cancelSignIn = std::make_shared<std::optional<base::Context>>();
-    // A waiting sign-in ends with its tab instead of polling on until its code expires.
-    QObject::connect(tab, &QObject::destroyed, [cancelSignIn] {
-        if (*cancelSignIn) (*cancelSignIn)->cancel();
-    });
-
-    auto setLoggedIn = [signIn, signOut](bool loggedIn) {
-        signIn->setVisible(!loggedIn);
-        signIn->setEnabled(!loggedIn);
-        signOut->setVisible(loggedIn);
-        signOut->setEnabled(loggedIn);
+    // The buttons follow the session; until the stored token has been read neither is shown,
+    // so the wrong one never flickers up.
+    auto showState = [=] {
+        using State = model::Session::State;
+        const State state = session->state();
+        signIn->setVisible(state == State::SignedOut || state == State::SigningIn);
+        signIn->setEnabled(state == State::SignedOut);
+        signOut->setVisible(state == State::SignedIn || state == State::SigningOut);
+        signOut->setEnabled(state == State::SignedIn);
     };
-
-    const base::UiPost post(tab);
-
-    QObject::connect(signIn, &QPushButton::clicked, tab, [=] {
-        if (*cancelSignIn) (*cancelSignIn)->cancel();
-        const base::Context ctx = base::Context::withCancel(base::appContext());
-        *cancelSignIn = ctx;
-        signIn->setEnabled(false);
-        status->setText(QStringLiteral("Fordere Anmeldung an…"));
-        const auto client = deviceauth::NewClient(services.apiBaseURL);
-
-        base::startWorker([=] {
-            auto code = client.RequestCode(ctx);
-            if (!code.ok()) {
-                // A newer sign-in or a sign-out cancelled this one: it must not touch their texts.
-                if (ctx.err()) return;
-                post([=, err = code.error()] {
-                    status->setText(QStringLiteral("Anmeldung konnte nicht gestartet werden: ") +
-                                    text(err.message()));
-                    signIn->setEnabled(true);
-                });
-                return;
-            }
-            const deviceauth::DeviceCode dc = code.value();
-            const bool opened = isWebAddress(dc.VerifyURL) && !services.open(dc.VerifyURL);
-            post([=] {
-                if (ctx.err()) return;
-                if (opened) {
-                    status->setText(QStringLiteral("Bitte im Browser bestätigen (Code ") +
-                                    text(dc.UserCode) + QStringLiteral(")…"));
-                } else {
-                    status->setText(
-                        QStringLiteral("Browser konnte nicht automatisch geöffnet werden. Bitte "
-                                       "öffne ") +
-                        text(dc.VerifyURL) + QStringLiteral(" und gib den Code ") +
-                        text(dc.UserCode) + QStringLiteral(" ein."));
-                }
-            });
-
-            auto token = client.PollToken(ctx, dc, nullptr);
-            if (!token.ok()) {
-                if (ctx.err()) return;  // cancelled: ends silently
-                post([=, err = token.error()] {
-                    status->setText(QStringLiteral("Anmeldung fehlgeschlagen: ") +
-                                    text(err.message()));
-                    signIn->setEnabled(true);
-                });
-                return;
-            }
-            if (base::Error err = session::SaveToken(token.value())) {
-                post([=] {
-                    status->setText(QStringLiteral("Angemeldet, das Token konnte aber nicht sicher "
-                                                   "gespeichert werden: ") +
-                                    text(err.message()));
-                    signIn->setEnabled(true);
-                });
-                return;
-            }
-            // One hand-over: "Angemeldet." shows before the header can change.
-            post([=, token = token.value()] {
-                status->setText(QStringLiteral("Angemeldet."));
-                setLoggedIn(true);
-                refreshAccountLabel(accountLabel, token, services);
-            });
-        });
-    });
-
-    QObject::connect(signOut, &QPushButton::clicked, tab, [=] {
-        if (*cancelSignIn) (*cancelSignIn)->cancel();
-        signOut->setEnabled(false);
-        status->setText(QStringLiteral("Melde ab…"));
-        const auto client = deviceauth::NewClient(services.apiBaseURL);
-        base::startWorker([=] {
-            const auto stored = session::LoadToken(session::WorkerCallLimit);
-            if (stored.found && !stored.error) {
-                const auto ctx =
-                    base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
-                (void)client.Logout(ctx, stored.token);
-            }
-            (void)session::ClearToken();
-            post([=] {
+    // The state before the last change, so each text belongs to a transition.
+    auto previous = std::make_shared<model::Session::State>(session->state());
+    QObject::connect(session, &model::Session::stateChanged, tab, [=] {
+        using State = model::Session::State;
+        const State from = *previous;
+        const State to = session->state();
+        *previous = to;
+        showState();
+        if (to == State::SignedIn) {
+            status->setText(QStringLiteral("Angemeldet."));
+        } else if (to == State::SigningOut) {
+            status->setText(QStringLiteral("Melde ab…"));
+        } else if (to == State::SigningIn) {
+            status->setText(QStringLiteral("Fordere Anmeldung an…"));
+        } else if (to == State::SignedOut) {
+            if (session->ending() == model::Session::Ending::Expired && from == State::SignedIn) {
+                status->setText(
+                    QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde dich erneut an."));
+            } else if (from == State::SigningOut) {
                 status->setText(QStringLiteral("Abgemeldet."));
-                setLoggedIn(false);
-                accountLabel->clear();
-            });
-        });
+            }
+            // Other ways into "signed out" (no stored token, a failed sign-in) keep their text.
+        }
     });
-
-    const auto stored = session::LoadToken(session::UiCallLimit);
-    if (stored.found && !stored.error) {
-        status->setText(QStringLiteral("Angemeldet."));
-        setLoggedIn(true);
-        refreshAccountLabel(accountLabel, stored.token, services);
-    } else {
-        setLoggedIn(false);
-    }
+    QObject::connect(session, &model::Session::signInEvent, tab,
+                     [status](const model::SignInEvent& e) { status->setText(signInEventText(e)); });
+    QObject::connect(signIn, &QPushButton::clicked, session, &model::Session::signIn);
+    QObject::connect(signOut, &QPushButton::clicked, session, &model::Session::signOut);
+    showState();
+    if (session->signedIn()) status->setText(QStringLiteral("Angemeldet."));
 
     auto* title = new QLabel(QStringLiteral("Willkommen bei tidewillow"));
     setBold(title);

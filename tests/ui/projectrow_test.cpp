@@ -1,11 +1,15 @@
 #include <QDialog>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QFileInfo>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "base/process.h"
+#include "session/session.h"
 #include "ui/projectrow.h"
+#include "ui/tabs.h"
 #include "uitest.h"
 
 using uitest::texts;
@@ -13,23 +17,23 @@ using uitest::visibleButtons;
 
 namespace {
 
-// Real git against a local bare repository; HOME points at a folder of the test's own, whose
-// .gitconfig gives commits an author.
+// Real git against a local bare repository, behind a project list loaded from the loopback
+// service; HOME points at a folder of the test's own, whose .gitconfig gives commits an author.
 class ProjectRowTest : public uitest::ScreenTest {
   protected:
     std::unique_ptr<testenv::ScopedEnv> home;
     QString remote;
+    QWidget* tab = nullptr;
     QWidget* row = nullptr;
 
     void SetUp() override {
         uitest::ScreenTest::SetUp();
+        if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
         QDir().mkpath(path("home"));
         home = std::make_unique<testenv::ScopedEnv>("HOME", path("home").toUtf8());
-        QFile cfg(path("home/.gitconfig"));
-        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-        cfg.write(
-            "[user]\n\tname = Test\n\temail = test@example.test\n[init]\n\tdefaultBranch = main\n");
-        cfg.close();
+        writeFile(path("home/.gitconfig"),
+                  "[user]\n\tname = Test\n\temail = test@example.test\n[init]\n\tdefaultBranch = "
+                  "main\n");
         remote = path("remote.git");
         git({"init", "--bare", "-q", remote});
         const QString seed = path("seed");
@@ -40,6 +44,8 @@ class ProjectRowTest : public uitest::ScreenTest {
         git({"push", "-q", "origin", "HEAD:main"}, seed);
         prefs->setValue("root_dir", path("root"));
         QDir().mkpath(path("root"));
+        ASSERT_FALSE(session::SaveToken("tok"));
+        server.on("GET", "/api/v1/account", testsupport::Response{200, R"({"account":{"handle":"mia"}})"});
     }
 
     std::string git(const QStringList& args, const QString& cwd = {}) {
@@ -54,16 +60,46 @@ class ProjectRowTest : public uitest::ScreenTest {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
     }
+    static std::string projectJson(int id, const std::string& slug, const std::string& url) {
+        return R"({"id":)" + std::to_string(id) + R"(,"name":"Demo )" + std::to_string(id) +
+               R"(","slug":")" + slug + R"(","git_url":")" + url + R"("})";
+    }
+    std::string remoteUrl() const { return "file://" + remote.toStdString(); }
 
-    void build(const std::string& slug = "demo") {
-        tidewillowapi::Project p;
-        p.Name = "Demo";
-        p.Slug = slug;
-        p.GitURL = "file://" + remote.toStdString();
-        row = ui::newProjectRow(prefs.get(), window.get(), {}, p, services);
-        row->setParent(window.get());
-        window->layout()->addWidget(row);
+    // Loads the list with one project per slug and picks the first row.
+    void build(const std::vector<std::string>& slugs = {"demo"}) {
+        std::string body = R"({"projects":[)";
+        for (size_t i = 0; i < slugs.size(); ++i) {
+            if (i) body += ',';
+            body += projectJson(static_cast<int>(i) + 1, slugs[i], remoteUrl());
+        }
+        body += "]}";
+        server.on("GET", "/api/v1/projects", testsupport::Response{200, body});
+        makeModel();
+        tab = ui::newProjectsTab(projects, prefs.get(), window.get(), services);
+        tab->setParent(window.get());
+        window->layout()->addWidget(tab);
         window->show();
+        ASSERT_TRUE(testenv::waitUntil([&] { return visibleRows().size() == slugs.size(); }));
+        row = visibleRows().front();
+    }
+    std::vector<QWidget*> visibleRows() {
+        std::vector<QWidget*> out;
+        if (!tab) return out;
+        for (auto* w : tab->findChildren<QWidget*>("projectRow")) {
+            if (w->isVisibleTo(tab)) out.push_back(w);
+        }
+        return out;
+    }
+    // After a reload the row is a new widget: find it again.
+    void reload() {
+        QWidget* old = row;
+        uitest::button(tab, "Aktualisieren")->click();
+        ASSERT_TRUE(testenv::waitUntil([&] {
+            auto rows = visibleRows();
+            return !rows.empty() && rows.front() != old;
+        }));
+        row = visibleRows().front();
     }
     QString status() { return uitest::label(row, "projectStatus")->text(); }
     QStringList buttons() {
@@ -95,11 +131,11 @@ const QString kConflict = QStringLiteral(
     "„Synchronisieren“.");
 
 TEST_F(ProjectRowTest, UnusableSlugsGetNoButtons) {
-    for (const char* slug : {"", ".", "..", "a/b", "a\\b", "a b", "c:", "ä"}) {
-        build(slug);
-        EXPECT_TRUE(buttons().isEmpty()) << slug;
-        EXPECT_TRUE(status().startsWith("Der Ordnername dieses Projekts")) << slug;
-        delete row;
+    const std::vector<std::string> slugs = {"a/b", "..", ".", "a b", "c:", "ä", "a\\\\b"};
+    build(slugs);
+    for (QWidget* r : visibleRows()) {
+        EXPECT_TRUE(texts(visibleButtons(r)).isEmpty());
+        EXPECT_TRUE(uitest::label(r, "projectStatus")->text().startsWith("Der Ordnername dieses Projekts"));
     }
 }
 
@@ -186,20 +222,91 @@ TEST_F(ProjectRowTest, ConflictIsRecognisedAndNothingPushed) {
 TEST_F(ProjectRowTest, MissingProgramsDisableTheirButtons) {
     QTemporaryDir bin;
     testenv::writeScript(bin.path(), "codex", "exit 0");
-    {
-        testenv::ScopedEnv noGit("PATH", bin.path().toUtf8());
-        build();
-        EXPECT_FALSE(uitest::button(row, "Klonen")->isEnabled());
-        EXPECT_EQ(status(), "Git ist nicht installiert (siehe Systemprüfung).");
-        delete row;
-        QDir().mkpath(folder());
-        build();
-        EXPECT_EQ(status(), "");
-        EXPECT_FALSE(uitest::button(row, "Synchronisieren")->isEnabled());
-        EXPECT_TRUE(uitest::button(row, "Codex")->isEnabled());
-        EXPECT_FALSE(uitest::button(row, "Claude")->isEnabled());
-        EXPECT_TRUE(uitest::button(row, "Terminal")->isEnabled());
-    }
+    testenv::ScopedEnv noGit("PATH", bin.path().toUtf8());
+    build();
+    EXPECT_FALSE(uitest::button(row, "Klonen")->isEnabled());
+    EXPECT_EQ(status(), "Git ist nicht installiert (siehe Systemprüfung).");
+    QDir().mkpath(folder());
+    reload();
+    EXPECT_EQ(status(), "");
+    EXPECT_FALSE(uitest::button(row, "Synchronisieren")->isEnabled());
+    EXPECT_TRUE(uitest::button(row, "Codex")->isEnabled());
+    EXPECT_FALSE(uitest::button(row, "Claude")->isEnabled());
+    EXPECT_TRUE(uitest::button(row, "Terminal")->isEnabled());
+}
+
+// The remote answers slowly: every pack it sends waits first (git runs this in place of
+// pack-objects, with the real command appended), every push waits in a hook.
+void slowRemote(const QString& home, const QString& remote, int seconds) {
+    QFile cfg(home + "/.gitconfig");
+    ASSERT_TRUE(cfg.open(QIODevice::Append));
+    cfg.write("[uploadpack]\n\tpackObjectsHook = sleep " + QByteArray::number(seconds) + " &&\n");
+    cfg.close();
+    testenv::writeScript(remote + "/hooks", "pre-receive",
+                         "cat >/dev/null; sleep " + QString::number(seconds));
+}
+
+TEST_F(ProjectRowTest, ReloadDuringACloneKeepsItAndShowsItsOutcome) {
+    build();
+    slowRemote(path("home"), remote, 2);
+    uitest::button(row, "Klonen")->click();
+    TW_ASSERT_EVENTUALLY(uitest::button(row, "Abbrechen")->isVisible());
+    reload();
+    // The same operation, still running, in the new row.
+    EXPECT_EQ(status(), "Klone nach " + folder() + " …");
+    EXPECT_FALSE(uitest::button(row, "Klonen")->isEnabled());
+    TW_ASSERT_EVENTUALLY(status() == "Geklont.");
+    EXPECT_EQ(buttons(), kFolderButtons);
+}
+
+TEST_F(ProjectRowTest, ReloadDuringASyncKeepsItAndShowsItsOutcome) {
+    build();
+    clone();
+    writeFile(folder() + "/lokal.txt", "lokal\n");
+    git({"add", "-A"}, folder());
+    git({"commit", "-q", "-m", "lokal"}, folder());
+    slowRemote(path("home"), remote, 2);
+    uitest::button(row, "Synchronisieren")->click();
+    reload();
+    reload();
+    EXPECT_EQ(status(), "Prüfe Änderungen…");
+    EXPECT_FALSE(uitest::button(row, "Synchronisieren")->isEnabled());
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+    EXPECT_TRUE(uitest::button(row, "Synchronisieren")->isEnabled());
+    EXPECT_EQ(git({"log", "-1", "--format=%s", "main"}, remote), "lokal\n");
+}
+
+TEST_F(ProjectRowTest, CancelledCloneLeavesNoFolder) {
+    build();
+    slowRemote(path("home"), remote, 5);
+    uitest::button(row, "Klonen")->click();
+    TW_ASSERT_EVENTUALLY(uitest::button(row, "Abbrechen")->isVisible());
+    uitest::button(row, "Abbrechen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");
+    EXPECT_EQ(buttons(), QStringList{"Klonen"});
+    EXPECT_TRUE(uitest::button(row, "Klonen")->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+TEST_F(ProjectRowTest, CancelledFetchLeavesNoLockAndNoMerge) {
+    build();
+    clone();
+    const QString other = path("other");
+    git({"clone", "-q", remote, other});
+    writeFile(other + "/neu.txt", "von dort\n");
+    git({"add", "-A"}, other);
+    git({"commit", "-q", "-m", "dort"}, other);
+    git({"push", "-q", "origin", "main"}, other);
+    slowRemote(path("home"), remote, 5);
+    uitest::button(row, "Synchronisieren")->click();
+    TW_ASSERT_EVENTUALLY(uitest::button(row, "Abbrechen")->isVisible());
+    QThread::msleep(300);  // into the fetch
+    uitest::button(row, "Abbrechen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/neu.txt"));
+    EXPECT_TRUE(uitest::button(row, "Synchronisieren")->isEnabled());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QVBoxLayout>
 
+#include "model/projectlist.h"
 #include "session/session.h"
 #include "ui/tabs.h"
 #include "uitest.h"
@@ -17,7 +18,8 @@ class ProjectsTabTest : public uitest::ScreenTest {
     QWidget* tab = nullptr;
     void build() {
         prefs->setValue("root_dir", path("projekte"));
-        tab = ui::newProjectsTab(prefs.get(), window.get(), services);
+        makeModel();
+        tab = ui::newProjectsTab(projects, prefs.get(), window.get(), services);
         tab->setParent(window.get());
         window->layout()->addWidget(tab);
         window->show();
@@ -25,7 +27,9 @@ class ProjectsTabTest : public uitest::ScreenTest {
     QString status() { return uitest::label(tab, "projectsStatus")->text(); }
     QStringList rowNames() {
         QStringList out;
-        for (auto* l : tab->findChildren<QLabel*>("projectName")) out << l->text();
+        for (auto* l : tab->findChildren<QLabel*>("projectName")) {
+            if (l->isVisibleTo(tab)) out << l->text();
+        }
         return out;
     }
 };
@@ -33,7 +37,8 @@ class ProjectsTabTest : public uitest::ScreenTest {
 TEST_F(ProjectsTabTest, WithoutTokenShowsHintAndAsksNothing) {
     if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
     build();
-    EXPECT_EQ(status(), "Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
+    TW_ASSERT_EVENTUALLY(status() ==
+                         "Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
     uitest::button(tab, "Aktualisieren")->click();
     EXPECT_TRUE(server.requests().empty());
 }
@@ -44,21 +49,61 @@ TEST_F(ProjectsTabTest, ListsProjectsAndKeepsThemWhenALaterLoadFails) {
     server.on("GET", "/api/v1/account", Response{200, R"({"account":{"handle":"lena"}})"});
     server.on("GET", "/api/v1/projects", Response{200, kTwoProjects});
     build();
+    // The list waits for the session and then loads by itself.
     EXPECT_EQ(status(), "Lade Projekte…");
     TW_ASSERT_EVENTUALLY(status() == "2 Projekt(e).");
     EXPECT_EQ(rowNames(), (QStringList{"Erstes", "Zweites"}));
     for (const auto& r : server.requests()) EXPECT_EQ(r.header("Authorization"), "Bearer tok");
 
     server.on("GET", "/api/v1/projects",
-              Response{401, R"({"error":{"code":"unauthorized","message":"Token ungültig"}})"});
+              Response{503, R"({"error":{"code":"busy","message":"Später noch einmal"}})"});
     uitest::button(tab, "Aktualisieren")->click();
-    TW_ASSERT_EVENTUALLY(status() == "Projekte konnten nicht geladen werden: Token ungültig");
+    TW_ASSERT_EVENTUALLY(status() == "Projekte konnten nicht geladen werden: Später noch einmal");
     EXPECT_EQ(rowNames(), (QStringList{"Erstes", "Zweites"}));
 
-    ASSERT_FALSE(session::ClearToken());
-    uitest::button(tab, "Aktualisieren")->click();
-    EXPECT_EQ(status(), "Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
+    // Signing out: the rows go at once.
+    session->signOut();
+    TW_ASSERT_EVENTUALLY(status() ==
+                         "Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
     TW_EXPECT_EVENTUALLY(rowNames().isEmpty());
+}
+
+TEST_F(ProjectsTabTest, RefusedTokenKeepsTheErrorAndEndsTheSession) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    ASSERT_FALSE(session::SaveToken("tok"));
+    server.on("GET", "/api/v1/account", Response{200, R"({"account":{"handle":"lena"}})"});
+    server.onSequence(
+        "GET", "/api/v1/projects",
+        {Response{200, kTwoProjects},
+         Response{401, R"({"error":{"code":"unauthorized","message":"Token ungültig"}})"}});
+    build();
+    TW_ASSERT_EVENTUALLY(rowNames().size() == 2);
+    uitest::button(tab, "Aktualisieren")->click();
+    TW_ASSERT_EVENTUALLY(session->state() == model::Session::State::SignedOut);
+    EXPECT_EQ(session->ending(), model::Session::Ending::Expired);
+    EXPECT_EQ(status(), "Projekte konnten nicht geladen werden: Token ungültig");
+    TW_EXPECT_EVENTUALLY(rowNames().isEmpty());
+    TW_EXPECT_EVENTUALLY(!session::LoadToken().found);
+}
+
+TEST_F(ProjectsTabTest, ListBeyondTheCapShowsTheRest) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    ASSERT_FALSE(session::SaveToken("tok"));
+    std::string body = R"({"projects":[)";
+    for (int i = 0; i < model::kMaxProjectRows + 3; ++i) {
+        if (i) body += ',';
+        body += R"({"id":)" + std::to_string(i) + R"(,"name":"P)" + std::to_string(i) +
+                R"(","slug":"p)" + std::to_string(i) + R"(","git_url":"https://g.test/x.git"})";
+    }
+    body += "]}";
+    server.on("GET", "/api/v1/account", Response{200, R"({"account":{"handle":"lena"}})"});
+    server.on("GET", "/api/v1/projects", Response{200, body});
+    build();
+    TW_ASSERT_EVENTUALLY(rowNames().size() == model::kMaxProjectRows);
+    EXPECT_EQ(status(), "1003 Projekt(e).");
+    auto* more = uitest::label(tab, "moreProjects");
+    EXPECT_TRUE(more->isVisibleTo(tab));
+    EXPECT_EQ(more->text(), "… und 3 weitere Projekte");
 }
 
 TEST_F(ProjectsTabTest, AccountFailureAddsTheGitLabHint) {

@@ -2,6 +2,10 @@
 #include <QVBoxLayout>
 
 #include "session/session.h"
+#include "ui/mainwindow.h"
+#include "ui/root.h"
+#include "base/process.h"
+#include <signal.h>
 #include "ui/tabs.h"
 #include "uitest.h"
 
@@ -24,12 +28,16 @@ class StartTabTest : public uitest::ScreenTest {
     QWidget* tab = nullptr;
 
     void build() {
+        makeModel();
         account = new QLabel(window.get());
-        tab = ui::newStartTab(account, services);
+        ui::bindAccountLabel(account, session);
+        tab = ui::newStartTab(session);
         tab->setParent(window.get());
         window->layout()->addWidget(account);
         window->layout()->addWidget(tab);
         window->show();
+        ASSERT_TRUE(testenv::waitUntil(
+            [&] { return session->state() != model::Session::State::Unknown; }));
     }
     QString status() { return uitest::label(tab, "startStatus")->text(); }
     QStringList buttons() { return texts(visibleButtons(tab)); }
@@ -186,6 +194,65 @@ TEST_F(StartTabTest, SecondSignInCancelsTheFirstPoll) {
     const auto pollsAfter = server.count("POST", "/api/v1/device/token");
     QThread::msleep(1500);  // one interval: the cancelled poll must not ask again
     EXPECT_EQ(server.count("POST", "/api/v1/device/token"), pollsAfter);
+}
+
+TEST_F(StartTabTest, RefusedTokenEndsTheSessionAndOffersSignInAgain) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    ASSERT_FALSE(session::SaveToken("tok-old"));
+    server.on("GET", "/api/v1/account",
+              Response{401, R"({"error":{"code":"unauthorized","message":"Token ungültig"}})"});
+    build();
+    TW_ASSERT_EVENTUALLY(status() ==
+                         "Deine Anmeldung ist abgelaufen. Bitte melde dich erneut an.");
+    EXPECT_EQ(buttons(), QStringList{"Im Browser anmelden"});
+    EXPECT_EQ(account->text(), "");
+    TW_EXPECT_EVENTUALLY(!session::LoadToken().found);
+    EXPECT_EQ(server.count("POST", "/api/v1/logout"), 0u);
+}
+
+TEST_F(StartTabTest, NeitherButtonWhileTheStoredTokenIsRead) {
+    makeModel(false);
+    tab = ui::newStartTab(session);
+    tab->setParent(window.get());
+    window->layout()->addWidget(tab);
+    window->show();
+    EXPECT_TRUE(buttons().isEmpty());
+    EXPECT_EQ(status(), "");
+}
+
+// The process that owns the Secret Service on the session bus.
+pid_t secretServicePid() {
+    const base::RunOutput r = base::run(
+        base::Context::withTimeout(base::Context::background(), std::chrono::seconds(10)),
+        {"dbus-send",
+         {"--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/",
+          "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets"},
+         {}, {}, {}});
+    if (r.error) return 0;
+    const QString out = QString::fromStdString(r.output).trimmed();
+    return static_cast<pid_t>(out.section(QLatin1Char(' '), -1).toLongLong());
+}
+
+TEST_F(StartTabTest, WindowIsShownBeforeASlowKeyringAnswers) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    ASSERT_FALSE(session::SaveToken("tok-late"));
+    server.on("GET", "/api/v1/account", Response{200, R"({"account":{"handle":"lena"}})"});
+    server.on("GET", "/api/v1/projects", Response{200, R"({"projects":[]})"});
+    const pid_t keyring = secretServicePid();
+    ASSERT_GT(keyring, 0);
+    ASSERT_EQ(kill(keyring, SIGSTOP), 0);
+    auto main = ui::NewMainWindow(prefs.get(), services);
+    main->show();
+    const bool shown = testenv::waitUntil([&] { return main->isVisible(); });
+    auto* startStatus = uitest::label(main.get(), "startStatus");
+    const QStringList before = texts(visibleButtons(main->findChild<QWidget*>("tabs")));
+    kill(keyring, SIGCONT);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(before.contains("Im Browser anmelden"));
+    EXPECT_FALSE(before.contains("Abmelden"));
+    TW_ASSERT_EVENTUALLY(startStatus->text() == "Angemeldet.");
+    TW_EXPECT_EVENTUALLY(uitest::label(main.get(), "accountLabel")->text() ==
+                         "Angemeldet als lena");
 }
 
 }  // namespace

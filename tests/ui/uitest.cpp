@@ -42,6 +42,12 @@ void ScreenTest::TearDown() {
     QCoreApplication::processEvents();
 }
 
+void ScreenTest::makeModel(bool start) {
+    session = new model::Session(services.apiBaseURL, services.open, window.get());
+    projects = new model::ProjectList(session, prefs.get(), window.get());
+    if (start) session->start(std::chrono::seconds(5));
+}
+
 bool ScreenTest::needKeyring() {
     return qEnvironmentVariableIsSet("TW_PRIVATE_KEYRING");
 }

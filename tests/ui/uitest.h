@@ -17,6 +17,8 @@
 #include "support/httpserver.h"
 #include "support/testenv.h"
 #include "support/widgetfind.h"
+#include "model/projectlist.h"
+#include "model/session.h"
 #include "ui/services.h"
 
 namespace uitest {
@@ -37,6 +39,12 @@ class ScreenTest : public ::testing::Test {
 
     // Skips the test unless the private test keyring is there.
     bool needKeyring();
+
+    // The application's state, as the window makes it, owned by the test's window. The session
+    // reads the stored token as soon as it is started.
+    model::Session* session = nullptr;
+    model::ProjectList* projects = nullptr;
+    void makeModel(bool start = true);
 
     testsupport::HttpServer server;
     QTemporaryDir dir;

@@ -1,0 +1,506 @@
+#include "model/projectlist.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "base/process.h"
+#include "base/worker.h"
+#include "config/config.h"
+#include "model/foldername.h"
+#include "tidewillowapi/client.h"
+
+namespace model {
+
+namespace {
+
+ToolPaths lookupTools() {
+    ToolPaths t;
+    t.git = base::lookPath("git").value_or("");
+    t.codex = base::lookPath("codex").value_or("");
+    t.claude = base::lookPath("claude").value_or("");
+    return t;
+}
+
+bool isCanceled(const base::Error& err) {
+    if (!err) return false;
+    if (err.is(base::ErrCanceled)) return true;
+    const auto* g = err.as<gitclone::GitError>();
+    return g && g->failure == gitclone::Failure::Canceled;
+}
+
+}  // namespace
+
+std::string recordKey(const tidewillowapi::Project& project, const std::string& folder) {
+    return std::to_string(project.ID) + '\n' + folder;
+}
+
+// What a load's worker found out, handed to the UI thread in one piece.
+struct ProjectList::Loaded {
+    std::string token;
+    std::vector<tidewillowapi::Project> projects;
+    int total = 0;
+    std::vector<std::string> folders;  // per shown project; empty when the slug is unusable
+    std::vector<bool> exists;
+    base::Error listError;
+    base::Error accountError;
+    gitclone::Credentials credentials;
+    ToolPaths tools;
+};
+
+ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
+    : QAbstractListModel(parent), session_(session), prefs_(prefs) {
+    connect(session_, &Session::stateChanged, this, &ProjectList::onSessionChanged);
+    onSessionChanged();
+}
+
+ProjectList::~ProjectList() {
+    // Work under way ends with the list it reports to.
+    for (auto& [key, record] : running_) {
+        if (record->context) record->context->cancel();
+    }
+}
+
+int ProjectList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant ProjectList::data(const QModelIndex& index, int role) const {
+    const ProjectRecord* r = at(index.row());
+    if (!r) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(r->project.Name);
+    case KeyRole:
+        return QString::fromStdString(r->key);
+    case StateRole:
+        return static_cast<int>(r->state);
+    case ProgressRole:
+        return r->progress ? QVariant(r->progress->percent) : QVariant();
+    default:
+        return {};
+    }
+}
+
+const ProjectRecord* ProjectList::at(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+    return rows_[static_cast<size_t>(row)].get();
+}
+
+const ProjectRecord* ProjectList::find(const std::string& key) const {
+    return recordFor(key).get();
+}
+
+int ProjectList::rowOf(const std::string& key) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i]->key == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ProjectList::RecordPtr ProjectList::recordFor(const std::string& key) const {
+    if (auto it = running_.find(key); it != running_.end()) return it->second;
+    const int row = rowOf(key);
+    return row < 0 ? nullptr : rows_[static_cast<size_t>(row)];
+}
+
+void ProjectList::changed(const RecordPtr& record) {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i] == record) {
+            const QModelIndex idx = index(static_cast<int>(i));
+            emit dataChanged(idx, idx);
+            return;
+        }
+    }
+}
+
+void ProjectList::onSessionChanged() {
+    switch (session_->state()) {
+    case Session::State::SignedIn:
+        reload();
+        break;
+    case Session::State::Unknown:
+        // The list waits for the stored token to be read.
+        status_.kind = ListStatus::Kind::Loading;
+        emit statusChanged();
+        break;
+    default: {
+        // Signed out (or signing out): work under way stops, the rows and the credentials go.
+        const bool keepError =
+            session_->ending() == Session::Ending::Expired && status_.kind == ListStatus::Kind::LoadFailed;
+        clearAll();
+        if (!keepError) {
+            status_ = {};
+            emit statusChanged();
+        }
+        break;
+    }
+    }
+}
+
+void ProjectList::clearAll() {
+    ++loadGeneration_;
+    for (auto& [key, record] : running_) {
+        if (record->context) record->context->cancel();
+    }
+    running_.clear();
+    credentials_ = {};
+    if (rows_.empty()) return;
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+void ProjectList::reload() {
+    if (!session_->signedIn()) {
+        clearAll();
+        status_ = {};
+        emit statusChanged();
+        return;
+    }
+    status_.kind = ListStatus::Kind::Loading;
+    emit statusChanged();
+
+    const int generation = ++loadGeneration_;
+    const QString root = config::RootDir(*prefs_);
+    auto client = tidewillowapi::NewClient(session_->apiBaseURL(), session_->token());
+    base::startWorker([post = base::UiPost(this), self = this, generation, root,
+                       client = std::move(client)] {
+        Loaded loaded;
+        loaded.token = client.Token;
+        {
+            // One deadline for both requests.
+            const auto ctx =
+                base::Context::withTimeout(base::appContext(), std::chrono::seconds(15));
+            auto account = client.GetAccount(ctx);
+            if (account.ok()) {
+                loaded.credentials = {account->GitlabUsername, account->GitlabPassword};
+            } else {
+                loaded.accountError = account.error();
+            }
+            auto projects = client.ListProjects(ctx);
+            if (projects.ok()) {
+                loaded.projects = std::move(projects).value();
+            } else {
+                loaded.listError = projects.error();
+            }
+            ctx.cancel();
+        }
+        loaded.total = static_cast<int>(loaded.projects.size());
+        if (loaded.total > kMaxProjectRows) loaded.projects.resize(kMaxProjectRows);
+
+        // Folder names and folder queries here, not on the UI thread.
+        std::vector<std::string> slugs;
+        slugs.reserve(loaded.projects.size());
+        for (const auto& p : loaded.projects) slugs.push_back(p.Slug);
+        const std::vector<bool> usable = usableFolderNames(slugs);
+        for (size_t i = 0; i < loaded.projects.size(); ++i) {
+            if (!usable[i]) {
+                loaded.folders.emplace_back();
+                loaded.exists.push_back(false);
+                continue;
+            }
+            const QString folder = QDir::toNativeSeparators(QDir::cleanPath(
+                root + QLatin1Char('/') + QString::fromStdString(loaded.projects[i].Slug)));
+            loaded.folders.push_back(folder.toStdString());
+            loaded.exists.push_back(QFileInfo(folder).isDir());
+        }
+        loaded.tools = lookupTools();
+
+        post([self, generation, loaded = std::move(loaded)]() mutable {
+            if (generation != self->loadGeneration_) return;  // a newer load or a sign-out
+            self->apply(std::move(loaded));
+        });
+    });
+}
+
+void ProjectList::apply(Loaded loaded) {
+    if (!session_->signedIn() || loaded.token != session_->token()) return;
+
+    tools_ = loaded.tools;
+    emit toolsChanged();
+
+    if (loaded.listError) {
+        status_ = {};
+        status_.kind = ListStatus::Kind::LoadFailed;
+        status_.error = loaded.listError;
+        emit statusChanged();
+        // The rows stay as they were. A refused token ends the session.
+        if (isUnauthorized(loaded.listError)) session_->tokenRejected(loaded.token);
+        return;
+    }
+    if (isUnauthorized(loaded.accountError)) {
+        session_->tokenRejected(loaded.token);
+        return;
+    }
+
+    credentials_ = loaded.credentials;
+    std::map<std::string, RecordPtr> previous;
+    for (const auto& r : rows_) previous.emplace(r->key, r);
+
+    std::vector<RecordPtr> rows;
+    rows.reserve(loaded.projects.size());
+    for (size_t i = 0; i < loaded.projects.size(); ++i) {
+        const auto& project = loaded.projects[i];
+        const std::string& folder = loaded.folders[i];
+        std::string key = recordKey(project, folder);
+        RecordPtr record;
+        if (auto it = running_.find(key); it != running_.end()) {
+            record = it->second;
+        } else if (auto old = previous.find(key); old != previous.end()) {
+            record = old->second;
+        }
+        if (record && std::find(rows.begin(), rows.end(), record) != rows.end()) {
+            record.reset();  // the same project twice: the second gets a record of its own
+            key += "\n" + std::to_string(i);
+        }
+        if (!record) {
+            record = std::make_shared<ProjectRecord>();
+            record->key = key;
+            record->folder = folder;
+        }
+        record->project = project;
+        if (folder.empty()) {
+            record->state = ProjectState::Unusable;
+        } else if (record->running == Operation::None) {
+            if (!loaded.exists[i]) {
+                record->state = ProjectState::NotCloned;
+            } else if (record->state == ProjectState::NotCloned ||
+                       record->state == ProjectState::Unusable) {
+                record->state = ProjectState::Cloned;
+            }
+        }
+        rows.push_back(std::move(record));
+    }
+    status_ = {};
+    status_.kind = rows.empty() ? ListStatus::Kind::Empty : ListStatus::Kind::Loaded;
+    status_.count = loaded.total;
+    status_.notShown = loaded.total - static_cast<int>(rows.size());
+    status_.accountError = loaded.accountError;
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+    emit statusChanged();
+}
+
+void ProjectList::refreshTools() {
+    const int generation = ++toolsGeneration_;
+    base::startWorker([post = base::UiPost(this), self = this, generation] {
+        ToolPaths tools = lookupTools();
+        post([self, generation, tools = std::move(tools)] {
+            if (generation != self->toolsGeneration_) return;
+            self->tools_ = tools;
+            emit self->toolsChanged();
+        });
+    });
+}
+
+void ProjectList::startOperation(const RecordPtr& record, Operation op) {
+    record->running = op;
+    record->cancelable = true;
+    record->waitingForUser = false;
+    record->progress.reset();
+    record->context = base::Context::withCancel(base::appContext());
+    record->state = op == Operation::Clone ? ProjectState::Cloning : ProjectState::Synchronising;
+    running_[record->key] = record;
+    changed(record);
+}
+
+void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error error) {
+    const Operation op = record->running;
+    record->running = Operation::None;
+    record->cancelable = false;
+    record->waitingForUser = false;
+    record->progress.reset();
+    if (record->context) record->context->cancel();
+    record->context.reset();
+    record->outcome = outcome;
+    record->error = std::move(error);
+    if (op == Operation::Clone) {
+        record->state = outcome == Outcome::Cloned ? ProjectState::Cloned : ProjectState::NotCloned;
+    } else if (outcome == Outcome::Conflict) {
+        record->state = ProjectState::Conflict;
+    } else if (outcome == Outcome::SyncFailed) {
+        record->state = ProjectState::Failed;
+    } else {
+        record->state = ProjectState::Cloned;
+    }
+    running_.erase(record->key);
+    changed(record);
+}
+
+std::function<void(const gitclone::Progress&)> ProjectList::progressReporter(
+    const RecordPtr& record) {
+    // Only changes are handed over: git repeats the same figure many times a second.
+    auto last = std::make_shared<std::pair<int, int>>(-1, -1);
+    return [post = base::UiPost(this), self = this, record, last](const gitclone::Progress& p) {
+        if (last->first == p.phase && last->second == p.percent) return;
+        *last = {p.phase, p.percent};
+        post([self, record, p] {
+            if (record->running == Operation::None) return;
+            record->progress = p;
+            self->changed(record);
+        });
+    };
+}
+
+void ProjectList::clone(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::None || record->state != ProjectState::NotCloned)
+        return;
+    startOperation(record, Operation::Clone);
+    base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context,
+                       url = record->project.GitURL, folder = record->folder,
+                       credentials = credentials_, progress = progressReporter(record)] {
+        const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
+        base::Error err = gitclone::Clone(transfer, url, folder, credentials, progress);
+        post([self, record, err] {
+            if (!err) return self->finish(record, Outcome::Cloned);
+            self->finish(record, isCanceled(err) ? Outcome::Canceled : Outcome::CloneFailed, err);
+        });
+    });
+}
+
+void ProjectList::synchronise(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::None || record->folder.empty() ||
+        record->state == ProjectState::NotCloned)
+        return;
+    startOperation(record, Operation::Sync);
+    syncCheck(record);
+}
+
+void ProjectList::syncCheck(const RecordPtr& record) {
+    base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context,
+                       folder = record->folder, limit = stepLimit_] {
+        const auto step = base::Context::withTimeout(ctx, limit);
+        auto fail = [&](base::Error err) {
+            post([self, record, err] {
+                self->finish(record, isCanceled(err) ? Outcome::Canceled : Outcome::SyncFailed,
+                             err);
+            });
+        };
+        auto conflicts = gitclone::HasConflicts(step, folder);
+        if (!conflicts.ok()) return fail(conflicts.error());
+        if (conflicts.value()) {
+            return post([self, record] { self->finish(record, Outcome::Conflict); });
+        }
+        auto changes = gitclone::HasChanges(step, folder);
+        if (!changes.ok()) return fail(changes.error());
+        auto identity = gitclone::HasIdentity(step, folder);
+        if (!identity.ok()) return fail(identity.error());
+        post([self, record, hasChanges = changes.value(), hasIdentity = identity.value()] {
+            if (record->running != Operation::Sync) return;
+            record->hasChanges = hasChanges;
+            if (hasIdentity) return self->continueAfterIdentity(record);
+            record->waitingForUser = true;
+            record->cancelable = false;
+            self->changed(record);
+            const auto& account = self->session_->account();
+            emit self->identityNeeded(QString::fromStdString(record->key),
+                                      account ? QString::fromStdString(account->Handle) : QString());
+        });
+    });
+}
+
+void ProjectList::continueAfterIdentity(const RecordPtr& record) {
+    if (!record->hasChanges) return syncTransfer(record, std::nullopt);
+    // The time the dialog stays open is not bounded.
+    record->waitingForUser = true;
+    record->cancelable = false;
+    changed(record);
+    emit commitMessageNeeded(QString::fromStdString(record->key));
+}
+
+void ProjectList::provideIdentity(const std::string& key, const std::string& name,
+                                  const std::string& email, bool confirmed) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::Sync || !record->waitingForUser) return;
+    if (!confirmed) return finish(record, Outcome::Canceled);
+    record->waitingForUser = false;
+    changed(record);
+    base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context, name,
+                       email, limit = stepLimit_] {
+        const auto step = base::Context::withTimeout(ctx, limit);
+        base::Error err = gitclone::SetGlobalIdentity(step, name, email);
+        post([self, record, err] {
+            if (record->running != Operation::Sync) return;
+            if (err) return self->finish(record, Outcome::SyncFailed, err);
+            self->continueAfterIdentity(record);
+        });
+    });
+}
+
+void ProjectList::provideCommitMessage(const std::string& key, const std::string& message,
+                                       bool confirmed) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::Sync || !record->waitingForUser) return;
+    if (!confirmed) return finish(record, Outcome::Canceled);
+    syncTransfer(record, message);
+}
+
+void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::string> message) {
+    record->waitingForUser = false;
+    record->cancelable = true;
+    changed(record);
+    base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context,
+                       folder = record->folder, url = record->project.GitURL,
+                       credentials = credentials_, message = std::move(message),
+                       limit = stepLimit_, progress = progressReporter(record)] {
+        auto done = [&](Outcome outcome, base::Error err = {}) {
+            if (err && isCanceled(err)) outcome = Outcome::Canceled;
+            post([self, record, outcome, err] { self->finish(record, outcome, err); });
+        };
+        auto setCancelable = [&](bool cancelable) {
+            post([self, record, cancelable] {
+                if (record->running != Operation::Sync) return;
+                record->cancelable = cancelable;
+                record->progress.reset();
+                self->changed(record);
+            });
+        };
+        if (message) {
+            const auto step = base::Context::withTimeout(ctx, limit);
+            if (base::Error err = gitclone::Commit(step, folder, *message)) {
+                return done(Outcome::SyncFailed, err);
+            }
+        }
+        {
+            const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
+            if (base::Error err = gitclone::Fetch(transfer, folder, url, credentials, progress)) {
+                return done(Outcome::SyncFailed, err);
+            }
+        }
+        if (ctx.err()) return done(Outcome::Canceled, ctx.err());
+        // A merge is never cut off half-way: it gets a deadline of its own, not the cancel.
+        setCancelable(false);
+        const auto mergeContext = base::Context::withTimeout(base::appContext(), limit);
+        if (base::Error merged = gitclone::Merge(mergeContext, folder)) {
+            auto conflicts = gitclone::HasConflicts(mergeContext, folder);
+            if (conflicts.ok() && conflicts.value()) return done(Outcome::Conflict);
+            return done(Outcome::SyncFailed, merged);
+        }
+        setCancelable(true);
+        const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
+        if (base::Error err = gitclone::Push(transfer, folder, url, credentials, progress)) {
+            return done(Outcome::SyncFailed, err);
+        }
+        done(Outcome::Synchronised);
+    });
+}
+
+void ProjectList::cancel(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running == Operation::None || !record->cancelable) return;
+    if (record->context) record->context->cancel();
+}
+
+void ProjectList::reportLaunchFailure(const std::string& key, Launch what, base::Error err) {
+    RecordPtr record = recordFor(key);
+    if (!record) return;
+    record->outcome = Outcome::LaunchFailed;
+    record->launch = what;
+    record->error = std::move(err);
+    changed(record);
+}
+
+}  // namespace model

@@ -1,0 +1,2 @@
+#include "ui/cliptext.h"
+namespace ui { QString clipStatus(const QString& s) { return s; } }

@@ -1,0 +1,3 @@
+#pragma once
+#include <QString>
+namespace ui { QString clipStatus(const QString& s); }

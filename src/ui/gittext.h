@@ -1,0 +1,4 @@
+#pragma once
+#include <QString>
+#include "base/error.h"
+namespace ui { QString gitErrorText(const base::Error& err); }
