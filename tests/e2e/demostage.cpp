@@ -140,7 +140,12 @@ base::Error DemoStage::showTab(const QString& title) {
 
 base::Error DemoStage::signIn() {
     if (base::Error err = showTab(QStringLiteral("Start"))) return err;
-    auto* signInButton = button(window_.get(), QStringLiteral("Im Browser anmelden"));
+    // The button appears once the stored token has been read (none is stored here).
+    QPushButton* signInButton = nullptr;
+    testenv::waitUntil([&] {
+        signInButton = button(window_.get(), QStringLiteral("Im Browser anmelden"));
+        return signInButton && signInButton->isVisible();
+    }, kWaitMs);
     if (!signInButton || !signInButton->isVisible())
         return base::Error::make("kein Knopf „Im Browser anmelden“");
     const std::size_t before = openedTargets().size();
@@ -180,7 +185,8 @@ base::Error DemoStage::reloadProjects() {
 
 QWidget* DemoStage::projectRow(const QString& projectName) const {
     for (auto* row : window_->findChildren<QWidget*>(QStringLiteral("projectRow"))) {
-        if (row->accessibleName() == projectName) return row;
+        // Rows of a replaced list are hidden until they are deleted.
+        if (row->accessibleName() == projectName && !row->isHidden()) return row;
     }
     return nullptr;
 }

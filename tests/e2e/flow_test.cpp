@@ -107,9 +107,10 @@ TEST_F(FlowTest, SignInCloneSynchroniseConflictSignOut) {
     ASSERT_TRUE(stored.found);
     EXPECT_EQ(stage->service().activeTokens(), 1u);
 
-    // The projects tab was built signed out; after a reload it lists the service's projects.
-    err = stage->reloadProjects();
-    ASSERT_FALSE(err) << err.message();
+    // The projects tab lists the service's projects by itself after the sign-in.
+    ASSERT_TRUE(testenv::waitUntil([&] { return shown("projectsStatus") == "3 Projekt(e)."; },
+                                   e2e::kWaitMs))
+        << shown("projectsStatus");
     for (const auto& project : stage->service().data().projects) {
         EXPECT_TRUE(stage->projectRow(QString::fromStdString(project.name))) << project.name;
     }
@@ -155,13 +156,15 @@ TEST_F(FlowTest, SignInCloneSynchroniseConflictSignOut) {
     // Started again, the app is still signed in and lists the projects on its own.
     stage->closeWindow();
     stage->openWindow();
-    EXPECT_EQ(shown("startStatus"), "Angemeldet.");
+    EXPECT_TRUE(
+        testenv::waitUntil([&] { return shown("startStatus") == "Angemeldet."; }, e2e::kWaitMs));
     EXPECT_TRUE(testenv::waitUntil([&] { return shown("accountLabel") == "Angemeldet als demo"; },
                                    e2e::kWaitMs));
     EXPECT_TRUE(testenv::waitUntil([&] { return shown("projectsStatus") == "3 Projekt(e)."; },
                                    e2e::kWaitMs))
         << shown("projectsStatus");
-    ASSERT_TRUE(stage->projectRow(kProject));
+    ASSERT_TRUE(testenv::waitUntil([&] { return stage->projectRow(kProject) != nullptr; },
+                                   e2e::kWaitMs));
     EXPECT_TRUE(e2e::button(stage->projectRow(kProject), "Synchronisieren"));
 
     // Sign out: the token leaves the keyring and the service withdraws it.
@@ -179,9 +182,8 @@ TEST_F(FlowTest, SignInCloneSynchroniseConflictSignOut) {
     EXPECT_NE(log.find("Abgemeldet: Token zurückgezogen"), std::string::npos) << log;
     EXPECT_EQ(log.find(stored.token), std::string::npos) << "token in the service log";
 
-    // Signed out, a reload empties the list and asks for a sign-in.
+    // Signed out, the list is empty and asks for a sign-in.
     ASSERT_FALSE(stage->showTab("Projekte"));
-    QTest::mouseClick(e2e::button(window(), "Aktualisieren"), Qt::LeftButton);
     EXPECT_EQ(shown("projectsStatus"),
               "Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
     EXPECT_FALSE(stage->projectRow(kProject));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "base/process.h"
+#include "base/worker.h"
 #include "session/session.h"
 #include "ui/projectrow.h"
 #include "ui/tabs.h"
@@ -233,6 +234,8 @@ TEST_F(ProjectRowTest, MissingProgramsDisableTheirButtons) {
     EXPECT_TRUE(uitest::button(row, "Codex")->isEnabled());
     EXPECT_FALSE(uitest::button(row, "Claude")->isEnabled());
     EXPECT_TRUE(uitest::button(row, "Terminal")->isEnabled());
+    // The list's workers read PATH: they end before it is restored.
+    EXPECT_TRUE(base::waitForWorkers(std::chrono::seconds(30)));
 }
 
 // The remote answers slowly: every pack it sends waits first (git runs this in place of

@@ -14,6 +14,7 @@
 #include "support/testenv.h"
 #include "support/widgetfind.h"
 #include "ui/services.h"
+#include "model/session.h"
 #include "ui/tabs.h"
 
 // The API token in the Windows Credential Manager, stored and found through the session
@@ -61,12 +62,13 @@ TEST_F(CredentialManagerTest, StartTabShowsTheStoredSessionAndSignOutRemovesIt) 
     ASSERT_FALSE(session::SaveToken("tw_gespeichert"));
     // The service is unreachable: the sign-out still ends the local session.
     const ui::Services services = ui::defaultServices("http://127.0.0.1:9");
-    auto account = std::make_unique<QLabel>();
-    std::unique_ptr<QWidget> tab(ui::newStartTab(account.get(), services));
+    model::Session session(services.apiBaseURL, services.open);
+    std::unique_ptr<QWidget> tab(ui::newStartTab(&session));
     tab->show();
+    session.start(std::chrono::seconds(5));
     QLabel* status = testenv::label(tab.get(), "startStatus");
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(), QStringLiteral("Angemeldet."));
+    TW_ASSERT_EVENTUALLY(status->text() == QStringLiteral("Angemeldet."));
 
     QPushButton* signOut = testenv::button(tab.get(), QStringLiteral("Abmelden"));
     ASSERT_NE(signOut, nullptr);

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "base/wide_win.h"
+#include "base/process.h"
 #include "config/config.h"
 #include "support/testenv.h"
 #include "support/widgetfind.h"
@@ -117,9 +118,19 @@ TEST_F(TerminalTest, CodexOpensInTheProjectFolderThroughCmd) {
     project.Name = "Vokabeltrainer";
     project.Slug = "vokabeltrainer";
     project.GitURL = "https://git.invalid/vokabeltrainer.git";
+    model::Session session(services.apiBaseURL, services.open);
+    model::ProjectList list(&session, prefs.get());
+    model::ProjectRecord record;
+    record.project = project;
+    record.folder = QDir::toNativeSeparators(QDir(root).filePath(QStringLiteral("vokabeltrainer")))
+                        .toStdString();
+    record.state = model::ProjectState::Cloned;
+    model::ToolPaths tools;
+    tools.codex = base::lookPath("codex").value_or("");
     QWidget window;
     window.setLayout(new QVBoxLayout);
-    QWidget* row = ui::newProjectRow(prefs.get(), &window, {}, project, services);
+    auto* row = new ui::ProjectRow(&list, prefs.get(), services, record);
+    row->render(record, tools);
     window.layout()->addWidget(row);
     window.show();
 
