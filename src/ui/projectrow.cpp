@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "launcher/launcher.h"
 #include "ui/commitdialog.h"
+#include "ui/gittext.h"
 #include "ui/layouthelpers.h"
 
 namespace ui {
@@ -149,7 +150,7 @@ void RowController::cloneProject(QPushButton* button) {
         base::Error err = gitclone::Clone(ctx, url, folder, credentials);
         post([self, err, button] {
             if (err) {
-                self->status_->setText(text(err.message()));
+                self->status_->setText(gitErrorText(err));
                 if (button) button->setEnabled(true);
                 return;
             }
@@ -165,10 +166,10 @@ void RowController::synchronise(QPushButton* button) {
     base::startWorker([self = this, post = post_, folder = folder_] {
         const auto ctx = base::Context::withTimeout(base::appContext(), kGitDeadline);
         auto conflicts = gitclone::HasConflicts(ctx, folder);
-        if (!conflicts.ok()) return self->reportStatus(text(conflicts.error().message()));
+        if (!conflicts.ok()) return self->reportStatus(gitErrorText(conflicts.error()));
         if (conflicts.value()) return self->reportStatus(kMergeConflict);
         auto changes = gitclone::HasChanges(ctx, folder);
-        if (!changes.ok()) return self->reportStatus(text(changes.error().message()));
+        if (!changes.ok()) return self->reportStatus(gitErrorText(changes.error()));
         if (!changes.value()) return self->syncProject(ctx);
         // The dialog is not bounded in time; the commit gets a fresh deadline afterwards.
         post([self] {
@@ -187,7 +188,7 @@ void RowController::commitAndSync(const QString& message) const {
     base::startWorker([self = this, folder = folder_, message = message.toStdString()] {
         const auto ctx = base::Context::withTimeout(base::appContext(), kGitDeadline);
         if (base::Error err = gitclone::Commit(ctx, folder, message)) {
-            return self->reportStatus(text(err.message()));
+            return self->reportStatus(gitErrorText(err));
         }
         self->syncProject(ctx);
     });
@@ -198,10 +199,10 @@ void RowController::syncProject(const base::Context& ctx) const {
     if (pulled) {
         auto conflicts = gitclone::HasConflicts(ctx, folder_);
         if (conflicts.ok() && conflicts.value()) return reportStatus(kMergeConflict);
-        return reportStatus(text(pulled.message()));
+        return reportStatus(gitErrorText(pulled));
     }
     if (base::Error pushed = gitclone::Push(ctx, folder_, project_.GitURL, credentials_)) {
-        return reportStatus(text(pushed.message()));
+        return reportStatus(gitErrorText(pushed));
     }
     reportStatus(QStringLiteral("Synchronisiert."));
 }
