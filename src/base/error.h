@@ -18,6 +18,9 @@ public:
     // A new error with a typed payload (for example an API error record) that as<T>() finds.
     template <class T>
     static Error withPayload(std::string message, T payload);
+    // The same on top of a cause, which is() and as<T>() still find.
+    template <class T>
+    static Error withPayload(std::string message, T payload, Error cause);
     // "%w": the message is prefix + cause's message; the cause stays reachable.
     static Error wrap(std::string prefix, Error cause);
 
@@ -48,6 +51,12 @@ struct Error::Data {
 template <class T>
 Error Error::withPayload(std::string message, T payload) {
     return Error(std::make_shared<const Data>(Data{std::move(message), {}, std::move(payload)}));
+}
+
+template <class T>
+Error Error::withPayload(std::string message, T payload, Error cause) {
+    return Error(std::make_shared<const Data>(
+        Data{std::move(message), std::move(cause), std::move(payload)}));
 }
 
 template <class T>

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,19 +26,42 @@ struct Command {
     // Windows only: the complete command line, handed over as is instead of quoting program and
     // args (for programs such as cmd.exe that read their command line by rules of their own).
     std::optional<std::string> windowsCommandLine;
+    // Inherited variables the child must not see (names ignore case on Windows). Entries of
+    // `env` are set after these are removed.
+    std::vector<std::string> unsetEnv = {};
+};
+
+// How much of each stream run() keeps: the first and the last this many bytes, with a marker
+// line between them when something was left out. A chatty child cannot fill the memory.
+inline constexpr std::size_t kKeptOutputBytes = 64 * 1024;
+
+// The error of a run that was killed because it stayed silent for longer than its limit.
+extern const Error ErrSilent;
+
+struct RunOptions {
+    // Receives standard error piece by piece as it arrives (not split at lines), on the thread
+    // that called run(), before run() returns. May be empty.
+    std::function<void(std::string_view)> onStandardError;
+    // Kills the child (and its tree) with ErrSilent when neither of its output streams has
+    // written anything for this long. None: no limit besides the context.
+    std::optional<std::chrono::milliseconds> silenceLimit;
 };
 
 struct RunOutput {
-    // Standard output and standard error, together and in the order written.
+    // Standard output and standard error together, in the order they were read. Between the two
+    // streams this order is only as exact as the reading: a line written to one stream just
+    // before a line on the other may come after it.
     std::string output;
+    std::string standardOutput;
+    std::string standardError;
     // No error when the program ran and exited with status 0; the context's error when it was
-    // killed because the context ended.
+    // killed because the context ended; ErrSilent when it was killed for its silence.
     Error error;
 };
 
 // Runs the program to its end with the null device as standard input. When ctx ends, the child
 // and everything it started are killed; the output gathered so far is returned.
-RunOutput run(const Context& ctx, const Command& cmd);
+RunOutput run(const Context& ctx, const Command& cmd, const RunOptions& options = {});
 
 // Starts the program without waiting for it; its standard streams are the null device.
 Error startDetached(const Command& cmd);

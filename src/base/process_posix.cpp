@@ -20,8 +20,9 @@ QProcess* prepare(QProcess& p, const std::string& path, const Command& cmd) {
     for (const auto& a : cmd.args) args << QString::fromStdString(a);
     p.setArguments(args);
     if (!cmd.workDir.empty()) p.setWorkingDirectory(QString::fromStdString(cmd.workDir));
-    if (!cmd.env.empty()) {
+    if (!cmd.env.empty() || !cmd.unsetEnv.empty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& name : cmd.unsetEnv) env.remove(QString::fromStdString(name));
         for (const auto& [name, value] : cmd.env) {
             env.insert(QString::fromStdString(name), QString::fromStdString(value));
         }
@@ -39,11 +40,12 @@ Error startError(const QProcess& p) {
 
 namespace platform {
 
-RunOutput runProgram(const Context& ctx, const std::string& path, const Command& cmd) {
+RunOutput runProgram(const Context& ctx, const std::string& path, const Command& cmd,
+                     const RunOptions& options) {
     RunOutput out;
     QProcess p;
     prepare(p, path, cmd);
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
     // Its own process group, so that killing it also ends the helpers it started (git's remote
     // helpers would otherwise keep running and hold the output pipe open).
     p.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -53,20 +55,29 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
         return out;
     }
     const auto pid = static_cast<pid_t>(p.processId());
-    QByteArray buffer;
+    OutputCollector collected(options);
+    const auto drain = [&] {
+        const QByteArray o = p.readAllStandardOutput();
+        collected.add(false, o.constData(), static_cast<std::size_t>(o.size()));
+        const QByteArray e = p.readAllStandardError();
+        collected.add(true, e.constData(), static_cast<std::size_t>(e.size()));
+        collected.deliver();
+    };
     while (!p.waitForFinished(kPollMs) && p.state() != QProcess::NotRunning) {
-        buffer += p.readAll();
-        if (Error e = ctx.err()) {
+        drain();
+        Error ended = ctx.err();
+        if (!ended && collected.silentTooLong()) ended = ErrSilent;
+        if (ended) {
             ::kill(-pid, SIGKILL);
             p.waitForFinished(-1);
-            buffer += p.readAll();
-            out.output = buffer.toStdString();
-            out.error = e;
+            drain();
+            collected.finish(out);
+            out.error = ended;
             return out;
         }
     }
-    buffer += p.readAll();
-    out.output = buffer.toStdString();
+    drain();
+    collected.finish(out);
     if (p.exitStatus() == QProcess::CrashExit) {
         out.error = Error::make("Programm wurde abgebrochen");
     } else if (p.exitCode() != 0) {

@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,14 +29,40 @@ Error startError(DWORD code) {
     return platform::startFailed(systemErrorText(code));
 }
 
-// The program's own environment with the command's entries on top. Empty when nothing is added:
-// the child then inherits the environment as is.
-std::wstring childEnvironment(const Command& cmd) {
-    if (cmd.env.empty()) return {};
-    wchar_t* own = GetEnvironmentStringsW();
-    std::wstring block = environmentBlock(own, cmd.env);
-    if (own) FreeEnvironmentStringsW(own);
+bool sameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The block `own` without the variables named in `unset`. Entries such as "=C:=C:\" keep
+// their leading "=" as part of the name.
+std::wstring withoutVariables(const wchar_t* own, const std::vector<std::string>& unset) {
+    std::vector<std::wstring> names;
+    for (const auto& n : unset) names.push_back(toWide(n));
+    std::wstring block;
+    for (const wchar_t* entry = own; entry && *entry; entry += wcslen(entry) + 1) {
+        const std::wstring_view text(entry);
+        const std::size_t eq = text.find(L'=', 1);
+        const std::wstring name(text.substr(0, eq == std::wstring_view::npos ? text.size() : eq));
+        const bool drop = std::any_of(names.begin(), names.end(), [&](const std::wstring& n) {
+            return sameNameIgnoringCase(n, name);
+        });
+        if (drop) continue;
+        block.append(text);
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
     return block;
+}
+
+// The program's own environment with the command's removals and entries applied. Empty when
+// nothing changes: the child then inherits the environment as is.
+std::wstring childEnvironment(const Command& cmd) {
+    if (cmd.env.empty() && cmd.unsetEnv.empty()) return {};
+    wchar_t* own = GetEnvironmentStringsW();
+    const std::wstring kept = withoutVariables(own, cmd.unsetEnv);
+    if (own) FreeEnvironmentStringsW(own);
+    return environmentBlock(kept.c_str(), cmd.env);
 }
 
 std::wstring commandLine(const Command& cmd) {
@@ -109,20 +137,27 @@ Handle killOnCloseJob() {
 
 namespace platform {
 
-RunOutput runProgram(const Context& ctx, const std::string& path, const Command& cmd) {
+RunOutput runProgram(const Context& ctx, const std::string& path, const Command& cmd,
+                     const RunOptions& options) {
     RunOutput out;
 
     Handle nul = openNul();
-    HANDLE readRaw = nullptr;
-    HANDLE writeRaw = nullptr;
+    HANDLE raw[4] = {};
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    if (!nul || !CreatePipe(&readRaw, &writeRaw, &sa, 0)) {
+    if (!nul || !CreatePipe(&raw[0], &raw[1], &sa, 0)) {
         out.error = startError(GetLastError());
         return out;
     }
-    Handle readEnd(readRaw);
-    Handle writeEnd(writeRaw);
-    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    Handle outRead(raw[0]);
+    Handle outWrite(raw[1]);
+    if (!CreatePipe(&raw[2], &raw[3], &sa, 0)) {
+        out.error = startError(GetLastError());
+        return out;
+    }
+    Handle errRead(raw[2]);
+    Handle errWrite(raw[3]);
+    SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
 
     Handle job = killOnCloseJob();
     if (!job) {
@@ -132,15 +167,16 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
 
     // Suspended until it is in the job, so nothing it starts can escape the job.
     PROCESS_INFORMATION pi{};
-    if (Error e = createProcess(path, cmd, nul.get(), writeEnd.get(), writeEnd.get(),
+    if (Error e = createProcess(path, cmd, nul.get(), outWrite.get(), errWrite.get(),
                                 CREATE_SUSPENDED, pi)) {
         out.error = e;
         return out;
     }
     Handle process(pi.hProcess);
     Handle thread(pi.hThread);
-    // Only the child holds the write end now: the pipe ends when the child and all it started do.
-    writeEnd.reset();
+    // Only the child holds the write ends now: the pipes end when the child and all it started do.
+    outWrite.reset();
+    errWrite.reset();
     nul.reset();
     if (!AssignProcessToJobObject(job.get(), process.get())) {
         const DWORD code = GetLastError();
@@ -151,25 +187,36 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     ResumeThread(thread.get());
     thread.reset();
 
-    // One reader keeps the pipe drained, so the child never blocks on a full pipe and standard
-    // output and error stay in the order written.
-    std::string buffer;
-    std::thread reader([&buffer, pipe = readEnd.get()] {
-        char chunk[4096];
-        DWORD n = 0;
-        while (ReadFile(pipe, chunk, sizeof(chunk), &n, nullptr) && n > 0) buffer.append(chunk, n);
-    });
+    // One reader per pipe keeps it drained, so the child never blocks on a full pipe.
+    OutputCollector collected(options);
+    const auto reader = [&collected](HANDLE pipe, bool isError) {
+        return std::thread([&collected, pipe, isError] {
+            char chunk[4096];
+            DWORD n = 0;
+            while (ReadFile(pipe, chunk, sizeof(chunk), &n, nullptr) && n > 0) {
+                collected.add(isError, chunk, n);
+            }
+        });
+    };
+    std::thread outReader = reader(outRead.get(), false);
+    std::thread errReader = reader(errRead.get(), true);
 
     Error ended;
     while (WaitForSingleObject(process.get(), kPollMs) == WAIT_TIMEOUT) {
+        collected.deliver();
         if ((ended = ctx.err())) break;
+        if (collected.silentTooLong()) {
+            ended = ErrSilent;
+            break;
+        }
     }
-    // Kills whatever is left of the tree: everything when the context ended, otherwise helpers
-    // that outlived the program and would keep the pipe open.
+    // Kills whatever is left of the tree: everything when the run ended early, otherwise helpers
+    // that outlived the program and would keep the pipes open.
     TerminateJobObject(job.get(), 1);
     WaitForSingleObject(process.get(), INFINITE);
-    reader.join();
-    out.output = std::move(buffer);
+    outReader.join();
+    errReader.join();
+    collected.finish(out);
     if (ended) {
         out.error = ended;
         return out;

@@ -3,15 +3,29 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
 #include "base/result.h"
 
-// Drives the external git program for the project rows: clone, pull, push, local changes,
-// commit and merge conflicts. Every call runs synchronously in the caller's worker, bounded by
-// its context; nothing here keeps state.
+// Drives the external git program for the projects: clone, fetch and merge, push, local changes,
+// commit, identity, merge conflicts and where a working copy stands. Every call runs
+// synchronously in the caller's worker, bounded by its context; nothing here keeps state.
+//
+// Time limits. The caller's context bounds every call and is how a caller cancels. On top of it
+// this package bounds each git run itself:
+//   - transfers (the clone, fetch and push runs) are killed after kTransferSilenceLimit without
+//     any output (git reports progress while data moves) and after kTransferLimit in all;
+//   - every other git run is killed after kStepLimit;
+//   - the merge of a pull ignores the caller's cancel once started (see Merge) and is bounded
+//     by kStepLimit alone.
+// A caller therefore needs no deadline of its own; one it gives still applies.
 namespace gitclone {
+
+inline constexpr std::chrono::seconds kStepLimit{120};
+inline constexpr std::chrono::seconds kTransferSilenceLimit{120};
+inline constexpr std::chrono::minutes kTransferLimit{30};
 
 // The GitLab login of the signed-in account. Both may be empty.
 struct Credentials {
@@ -19,25 +33,54 @@ struct Credentials {
     std::string Password;
 };
 
-enum class Step { Clone, CleanRemote, Fetch, Merge, Push, Status, Conflicts, Add, Commit, Identity, WorkingCopy, Abort, Checkout };
-enum class Failure { NotInstalled, InvalidURL, TargetExists, NotTopLevel, DubiousOwnership, Canceled, Deadline, Stalled, GitFailed };
-struct GitError { Step step; Failure failure; std::string detail; };
-struct Progress { int percent; int phase; };
-using ProgressFn = std::function<void(const Progress&)>;
-inline constexpr std::chrono::milliseconds kStepLimit = std::chrono::seconds(120);
-inline constexpr std::chrono::milliseconds kTransferSilenceLimit = std::chrono::seconds(120);
-inline constexpr std::chrono::milliseconds kTransferLimit = std::chrono::minutes(30);
-base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std::string& target,
-                  Credentials creds, ProgressFn progress);
-base::Error Fetch(const base::Context&, const std::string& dir, const std::string& rawURL, Credentials, ProgressFn = {});
-base::Error Merge(const base::Context&, const std::string& dir);
-base::Error Push(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
-                 Credentials creds, ProgressFn progress);
-base::Result<bool> HasIdentity(const base::Context&, const std::string& dir);
-base::Error SetGlobalIdentity(const base::Context&, const std::string& name, const std::string& email);
+// The git run (or check) an error comes from.
+enum class Step {
+    Clone, CleanRemote, Fetch, Merge, Push, Status, Conflicts, Add, Commit, Identity, WorkingCopy,
+    Abort, Checkout
+};
 
-// "Git ist nicht installiert": returned unwrapped by every operation when git is not on PATH.
+enum class Failure {
+    NotInstalled,      // git not on PATH
+    InvalidURL,        // detail: see URLProblem; the URL never with user-info
+    TargetExists,      // detail: the target path
+    NotTopLevel,       // the folder is not the top of its own working copy (no own .git)
+    DubiousOwnership,  // git refuses the folder as owned by someone else; detail: git's message
+    Canceled,          // the context was cancelled (the chain also .is(base::ErrCanceled))
+    Deadline,          // a deadline passed (the chain also .is(base::ErrDeadlineExceeded))
+    Stalled,           // a transfer reported nothing for kTransferSilenceLimit
+    GitFailed,         // git exited non-zero; detail: git's own message, trimmed, no user-info
+};
+
+// Why a URL was refused (Failure::InvalidURL only).
+enum class URLProblem {
+    None,
+    OptionLike,       // begins with "-": git would read it as an option
+    Unparseable,      // detail: the parser's reason
+    NoSchemeOrHost,
+    // A password would travel unprotected: with credentials only https, or http to loopback.
+    // detail: the URL without user-info.
+    CredentialsUnprotected,
+};
+
+// The payload of every error this package returns (err.as<GitError>()).
+struct GitError {
+    Step step;
+    Failure failure;
+    std::string detail;
+    URLProblem urlProblem = URLProblem::None;
+};
+
+// Returned (wrapped in a GitError of Failure::NotInstalled) when git is not on PATH:
+// err.is(ErrGitNotInstalled) holds.
 extern const base::Error ErrGitNotInstalled;
+
+// A transfer's progress, read from git's locale-independent "NN% (a/b)" figures.
+struct Progress {
+    int percent;  // 0..100 of the current phase
+    int phase;    // counts the distinct phases seen, from 0
+};
+// Called on the worker thread that runs the transfer; may be empty.
+using ProgressFn = std::function<void(const Progress&)>;
 
 // True when an executable named "git" is found on PATH.
 bool Available();
@@ -45,22 +88,70 @@ bool Available();
 // Puts "https://" in front of a raw project URL that has neither "://" nor "@".
 std::string NormalizeURL(const std::string& raw);
 
-// Clones rawURL into target (which must not exist yet); "origin" ends up without user-info.
+// Clones rawURL into target, which must not exist yet; "origin" ends up without user-info. A
+// clone that fails or is cancelled removes the folder it created (never one that was there).
 base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std::string& target,
-                  Credentials creds);
-// Merges the remote's default branch into the working copy. A remote without any branch counts
-// as pulled, so that the first push can create one.
+                  Credentials creds, ProgressFn progress = {});
+// Fetches the remote's default branch (for Merge) and every branch into refs/remotes/origin/*.
+// A remote without any branch fetches nothing and leaves nothing to merge.
+base::Error Fetch(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
+                  Credentials creds, ProgressFn progress = {});
+// Merges what the last Fetch brought. Once it has started, the caller's cancel does not stop it
+// (a killed merge leaves index.lock or half a merge behind); it is bounded by kStepLimit.
+base::Error Merge(const base::Context& ctx, const std::string& dir);
+// Fetch, then Merge. A remote without any branch counts as pulled, so that the first push can
+// create one.
 base::Error Pull(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
-                 Credentials creds);
-// Pushes the current branch to the branch of the same name at rawURL.
+                 Credentials creds, ProgressFn progress = {});
+// Pushes the current branch to the branch of the same name at rawURL and moves
+// refs/remotes/origin/<branch> to what was pushed.
 base::Error Push(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
-                 Credentials creds);
+                 Credentials creds, ProgressFn progress = {});
 
 // True when the working copy has changes, untracked files included.
 base::Result<bool> HasChanges(const base::Context& ctx, const std::string& dir);
-// Stages every change and commits it with the message exactly as given.
-base::Error Commit(const base::Context& ctx, const std::string& dir, const std::string& message);
 // True when git lists at least one unmerged path.
 base::Result<bool> HasConflicts(const base::Context& ctx, const std::string& dir);
+// Stages every change and commits it with the message exactly as given.
+base::Error Commit(const base::Context& ctx, const std::string& dir, const std::string& message);
+
+// True when git has an identity for commits in dir (empty: anywhere): user.name and user.email
+// from any git config, or GIT_AUTHOR_* / GIT_COMMITTER_* in the environment.
+base::Result<bool> HasIdentity(const base::Context& ctx, const std::string& dir);
+// Stores name and e-mail in the user's global git config.
+base::Error SetGlobalIdentity(const base::Context& ctx, const std::string& name,
+                              const std::string& email);
+
+// Where a working copy stands.
+struct State {
+    int localChanges;  // entries of the porcelain status, untracked files included
+    int incoming;      // commits on refs/remotes/origin/<branch> that HEAD lacks
+    int outgoing;      // commits of HEAD that refs/remotes/origin/<branch> lacks
+    bool conflict;     // a merge is unresolved or paths are unmerged
+    bool onlineKnown;  // refs/remotes/origin/<branch> exists, so incoming/outgoing mean something
+};
+base::Result<State> ReadState(const base::Context& ctx, const std::string& dir);
+
+enum class ConflictKind {
+    BothModified, DeletedByUs, DeletedByThem, BothAdded, AddedByUs, AddedByThem
+};
+struct ConflictedFile {
+    std::string path;  // relative to the working copy, with "/"
+    ConflictKind kind;
+};
+// The unmerged paths, in git's order.
+base::Result<std::vector<ConflictedFile>> ConflictedFiles(const base::Context& ctx,
+                                                          const std::string& dir);
+// Resolves path with the local side (a file deleted locally stays deleted).
+base::Error KeepMine(const base::Context& ctx, const std::string& dir, const std::string& path);
+// Resolves path with the fetched side (a file deleted there is deleted here).
+base::Error TakeTheirs(const base::Context& ctx, const std::string& dir, const std::string& path);
+// Takes the file as it is now in the working copy (present or deleted) as its resolution.
+base::Error MarkResolved(const base::Context& ctx, const std::string& dir, const std::string& path);
+// Goes back to the state before the merge; local commits stay.
+base::Error AbortMerge(const base::Context& ctx, const std::string& dir);
+base::Result<bool> MergeInProgress(const base::Context& ctx, const std::string& dir);
+// Commits the resolved merge with git's own message.
+base::Error CommitMerge(const base::Context& ctx, const std::string& dir);
 
 }  // namespace gitclone

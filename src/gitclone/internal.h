@@ -2,7 +2,10 @@
 
 // Package-private parts of gitclone, shared by its sources and its tests.
 
+#include <chrono>
+#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,23 +25,66 @@ struct AuthenticatedRemote {
     EnvList env;
 };
 
+// The error of this package: a neutral message for logs, the GitError as payload, and cause
+// (ErrGitNotInstalled, base::ErrCanceled, …) kept in the chain.
+base::Error gitError(Step step, Failure failure, std::string detail, base::Error cause = {},
+                     URLProblem problem = URLProblem::None);
+
 // Checks the raw URL and prepares the credentials for one git run. Fails with
-// "ungültige Git-URL: …" for a URL git could read as an option, or for one that cannot take
-// credentials when a password is given. Without a password the normalised URL is returned as
-// it is and git's own configuration decides about credentials.
-base::Result<AuthenticatedRemote> authenticatedURL(const std::string& raw,
+// Failure::InvalidURL (for `step`) for a URL git could read as an option, or, when a password is
+// given, for one that cannot take credentials or would carry them unprotected. Without a password
+// the normalised URL is returned as it is and git's own configuration decides about credentials.
+base::Result<AuthenticatedRemote> authenticatedURL(Step step, const std::string& raw,
                                                    const Credentials& creds);
 
 // Removes the user-info from every "scheme://user:password@host" URL in text.
 std::string stripUserInfo(const std::string& text);
 
-// Runs git with args in dir (empty: the current folder), with env and then
-// "GIT_TERMINAL_PROMPT=0" on top of the inherited environment. On success returns git's
-// combined output unchanged; on failure an error whose text is that output, trimmed and
-// without user-info in URLs.
-base::Result<std::string> runOutput(const base::Context& ctx, const std::string& dir,
-                                    const std::vector<std::string>& args, const EnvList& env = {});
-base::Error run(const base::Context& ctx, const std::string& dir,
-                const std::vector<std::string>& args, const EnvList& env = {});
+// Standard error of a git run without its progress display: the "\r" frames, the lines with
+// "NN% (a/b)" figures, the counting lines ("…: 202, done.") and the "Total …" summary.
+std::string withoutProgress(const std::string& text);
+
+// Reads git's progress display piece by piece and reports each change of percent or phase.
+class ProgressReader {
+public:
+    explicit ProgressReader(ProgressFn report) : report_(std::move(report)) {}
+    void feed(std::string_view chunk);
+
+private:
+    void line(const std::string& text);
+    ProgressFn report_;
+    std::string partial_;
+    std::map<std::string, int> phases_;
+    int lastPercent_ = -1;
+    int lastPhase_ = -1;
+};
+
+// What a successful git run wrote.
+struct GitOutput {
+    std::string out;
+    std::string err;
+};
+
+// Runs git with args in dir (empty: the current folder) for `step`. Its environment is the
+// inherited one without the variables that would point git at another repository, plus env,
+// GIT_TERMINAL_PROMPT=0 and, in a working copy, GIT_CEILING_DIRECTORIES at dir's parent. A
+// transfer runs with --progress handling (progress, if set, gets the figures) and the transfer
+// limits; any other run is bounded by kStepLimit. Failures come back as gitError of `step`.
+struct RunSpec {
+    Step step;
+    std::string dir;
+    std::vector<std::string> args;
+    EnvList env = {};
+    bool transfer = false;
+    ProgressFn progress = {};
+};
+base::Result<GitOutput> runGit(const base::Context& ctx, const RunSpec& spec);
+
+// Fails with NotTopLevel unless dir has its own ".git" and git sees dir as the top of the
+// working copy. Called before anything that writes.
+base::Error requireTopLevel(const base::Context& ctx, Step step, const std::string& dir);
+
+// Test seam: the silence limit for transfers (kTransferSilenceLimit unless changed).
+void setTransferSilenceLimit(std::chrono::milliseconds limit);
 
 }  // namespace gitclone

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "gitclone/internal.h"
 
@@ -6,84 +7,202 @@ namespace gitclone {
 
 namespace {
 
-base::Error step(const char* prefix, const base::Error& cause) {
-    return cause ? base::Error::wrap(prefix, cause) : base::Error{};
-}
-
 bool isBlank(const std::string& s) {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-base::Result<bool> listsSomething(const base::Context& ctx, const std::string& dir,
-                                  const std::vector<std::string>& args, const char* prefix) {
-    if (!Available()) return ErrGitNotInstalled;
-    auto out = runOutput(ctx, dir, args);
-    if (!out.ok()) return base::Error::wrap(prefix, out.error());
-    return !isBlank(out.value());
+base::Error notInstalled(Step step) {
+    return gitError(step, Failure::NotInstalled, {}, ErrGitNotInstalled);
+}
+
+std::filesystem::path fsPath(const std::string& s) {
+    return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+// A clone whose target this call created: removed again unless released after success.
+class CreatedFolder {
+public:
+    explicit CreatedFolder(std::filesystem::path p) : path_(std::move(p)) {}
+    ~CreatedFolder() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    CreatedFolder(const CreatedFolder&) = delete;
+    CreatedFolder& operator=(const CreatedFolder&) = delete;
+    void release() { path_.clear(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+base::Result<bool> listsSomething(const base::Context& ctx, Step step, const std::string& dir,
+                                  std::vector<std::string> args) {
+    if (!Available()) return notInstalled(step);
+    auto out = runGit(ctx, {step, dir, std::move(args)});
+    if (!out.ok()) return out.error();
+    return !out->out.empty();
+}
+
+base::Error runStep(const base::Context& ctx, Step step, const std::string& dir,
+                    std::vector<std::string> args) {
+    return runGit(ctx, {step, dir, std::move(args)}).error();
+}
+
+// The commit HEAD names, or empty on an unborn branch.
+std::string headCommit(const base::Context& ctx, Step step, const std::string& dir) {
+    auto out = runGit(ctx, {step, dir, {"rev-parse", "-q", "--verify", "HEAD^{commit}"}});
+    return out.ok() ? std::string(out->out.substr(0, out->out.find('\n'))) : std::string();
+}
+
+// The current branch's short name, or empty when HEAD is detached.
+std::string currentBranch(const base::Context& ctx, Step step, const std::string& dir) {
+    auto out = runGit(ctx, {step, dir, {"symbolic-ref", "--short", "-q", "HEAD"}});
+    return out.ok() ? std::string(out->out.substr(0, out->out.find('\n'))) : std::string();
 }
 
 }  // namespace
 
 base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std::string& target,
-                  Credentials creds) {
-    if (!Available()) return ErrGitNotInstalled;
+                  Credentials creds, ProgressFn progress) {
+    if (!Available()) return notInstalled(Step::Clone);
     std::error_code ec;
-    const std::filesystem::path targetPath(std::u8string(target.begin(), target.end()));
+    const auto targetPath = fsPath(target);
     // Anything there, even a plain file, stops the clone; a failed query lets git decide.
     if (std::filesystem::exists(targetPath, ec) && !ec) {
-        return base::Error::make("Zielordner existiert bereits: " + target);
+        return gitError(Step::Clone, Failure::TargetExists, target);
     }
-    const auto remote = authenticatedURL(rawURL, creds);
+    const auto remote = authenticatedURL(Step::Clone, rawURL, creds);
     if (!remote.ok()) return remote.error();
 
-    if (auto err = run(ctx, {}, {"clone", remote->url, target}, remote->env)) {
-        return step("git clone fehlgeschlagen: ", err);
+    // The folder is made here, atomically, so that only a folder this call made is ever
+    // removed: one that appeared in the meantime makes the creation fail and is left alone.
+    if (targetPath.has_parent_path()) {
+        std::filesystem::create_directories(targetPath.parent_path(), ec);
     }
+    const bool made = std::filesystem::create_directory(targetPath, ec);
+    if (!made && !ec) return gitError(Step::Clone, Failure::TargetExists, target);
+    // When it could not be made, git tries and says what is wrong with the place.
+    std::optional<CreatedFolder> created;
+    if (made) created.emplace(targetPath);
+    if (auto out = runGit(ctx, {Step::Clone, {}, {"clone", "--progress", remote->url, target},
+                                remote->env, true, progress});
+        !out.ok()) {
+        return out.error();
+    }
+    // From here on the working copy stays, even when the clean-up fails: the error says why.
+    if (created) created->release();
     // The remote keeps no user-info, whatever the raw URL carried.
     const std::string origin = stripUserInfo(NormalizeURL(rawURL));
-    return step("Remote-URL konnte nach dem Klonen nicht bereinigt werden: ",
-                run(ctx, target, {"remote", "set-url", "origin", origin}));
+    return runStep(ctx, Step::CleanRemote, target, {"remote", "set-url", "origin", origin});
 }
 
-base::Error Pull(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
-                 Credentials creds) {
-    if (!Available()) return ErrGitNotInstalled;
-    const auto remote = authenticatedURL(rawURL, creds);
+base::Error Fetch(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
+                  Credentials creds, ProgressFn progress) {
+    if (!Available()) return notInstalled(Step::Fetch);
+    const auto remote = authenticatedURL(Step::Fetch, rawURL, creds);
     if (!remote.ok()) return remote.error();
+    if (auto err = requireTopLevel(ctx, Step::Fetch, dir)) return err;
 
-    // A merge, whatever pull.rebase says: since git 2.33 a plain pull refuses diverged
-    // histories unless told how, and the conflict handling of the caller expects a merge.
-    const auto err = run(ctx, dir, {"pull", "--no-rebase", remote->url}, remote->env);
-    if (!err) return {};
+    // The remote's default branch first: FETCH_HEAD's first line is what Merge merges. The
+    // branches also move refs/remotes/origin/*, which tell how far the copy is behind.
+    const std::string tracking = "+refs/heads/*:refs/remotes/origin/*";
+    auto out = runGit(ctx, {Step::Fetch, dir, {"fetch", "--progress", remote->url, "HEAD", tracking},
+                            remote->env, true, progress});
+    if (out.ok()) return {};
+    const GitError* failed = out.error().as<GitError>();
+    if (!failed || failed->failure != Failure::GitFailed) return out.error();
     // A remote without any branch (a project that is still empty) has nothing to merge; the push
     // that follows creates the branch. Asking the remote is sturdier than reading git's message,
     // which depends on the user's language and git's version.
-    const auto heads = runOutput(ctx, dir, {"ls-remote", "--heads", remote->url}, remote->env);
-    if (heads.ok() && isBlank(heads.value())) return {};
-    return base::Error::wrap("git pull fehlgeschlagen: ", err);
+    auto heads = runGit(ctx, {Step::Fetch, dir, {"ls-remote", "--heads", remote->url}, remote->env,
+                              true});
+    if (!heads.ok() || !isBlank(heads->out)) return out.error();
+    // Leaves an empty FETCH_HEAD, so that Merge finds nothing left over from an earlier fetch.
+    auto empty = runGit(ctx, {Step::Fetch, dir, {"fetch", remote->url, tracking}, remote->env, true});
+    return empty.ok() ? base::Error{} : empty.error();
+}
+
+base::Error Merge(const base::Context& ctx, const std::string& dir) {
+    if (!Available()) return notInstalled(Step::Merge);
+    if (base::Error e = ctx.err()) {
+        return gitError(Step::Merge, e.is(base::ErrCanceled) ? Failure::Canceled : Failure::Deadline,
+                        {}, e);
+    }
+    // From here on only kStepLimit ends it: a merge killed half-way leaves index.lock or a
+    // half-written working copy behind.
+    const base::Context own = base::Context::background();
+    if (auto err = requireTopLevel(own, Step::Merge, dir)) return err;
+    auto fetched = runGit(own, {Step::Merge, dir, {"rev-parse", "-q", "--verify", "FETCH_HEAD^{commit}"}});
+    if (!fetched.ok() || isBlank(fetched->out)) return {};  // nothing fetched, nothing to merge
+    const std::string commit = fetched->out.substr(0, fetched->out.find('\n'));
+    // A merge whatever pull.rebase says, since the conflict handling expects one; FETCH_HEAD's
+    // first commit only, as it holds every fetched branch.
+    return runStep(own, Step::Merge, dir, {"merge", "--no-edit", commit});
+}
+
+base::Error Pull(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
+                 Credentials creds, ProgressFn progress) {
+    if (auto err = Fetch(ctx, dir, rawURL, std::move(creds), std::move(progress))) return err;
+    return Merge(ctx, dir);
 }
 
 base::Error Push(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
-                 Credentials creds) {
-    if (!Available()) return ErrGitNotInstalled;
-    const auto remote = authenticatedURL(rawURL, creds);
+                 Credentials creds, ProgressFn progress) {
+    if (!Available()) return notInstalled(Step::Push);
+    const auto remote = authenticatedURL(Step::Push, rawURL, creds);
     if (!remote.ok()) return remote.error();
-    return step("git push fehlgeschlagen: ", run(ctx, dir, {"push", remote->url}, remote->env));
+    if (auto err = requireTopLevel(ctx, Step::Push, dir)) return err;
+    const std::string branch = currentBranch(ctx, Step::Push, dir);
+    const std::string commit = headCommit(ctx, Step::Push, dir);
+    std::vector<std::string> args{"push", "--progress", remote->url};
+    // Exactly the commit read here goes up, so the tracking ref can be set to it afterwards.
+    if (!branch.empty() && !commit.empty()) args.push_back(commit + ":refs/heads/" + branch);
+    if (auto out = runGit(ctx, {Step::Push, dir, args, remote->env, true, progress}); !out.ok()) {
+        return out.error();
+    }
+    if (!branch.empty() && !commit.empty()) {
+        // Not being able to note what was pushed does not undo the push.
+        runStep(ctx, Step::Push, dir, {"update-ref", "refs/remotes/origin/" + branch, commit});
+    }
+    return {};
 }
 
 base::Result<bool> HasChanges(const base::Context& ctx, const std::string& dir) {
-    return listsSomething(ctx, dir, {"status", "--porcelain"}, "git status fehlgeschlagen: ");
+    return listsSomething(ctx, Step::Status, dir, {"status", "--porcelain=v1", "-z"});
 }
 
 base::Result<bool> HasConflicts(const base::Context& ctx, const std::string& dir) {
-    return listsSomething(ctx, dir, {"diff", "--name-only", "--diff-filter=U"},
-                          "git diff fehlgeschlagen: ");
+    return listsSomething(ctx, Step::Conflicts, dir, {"ls-files", "-u", "-z"});
 }
 
 base::Error Commit(const base::Context& ctx, const std::string& dir, const std::string& message) {
-    if (!Available()) return ErrGitNotInstalled;
-    if (auto err = run(ctx, dir, {"add", "-A"})) return step("git add fehlgeschlagen: ", err);
-    return step("git commit fehlgeschlagen: ", run(ctx, dir, {"commit", "-m", message}));
+    if (!Available()) return notInstalled(Step::Add);
+    if (auto err = requireTopLevel(ctx, Step::Add, dir)) return err;
+    if (auto err = runStep(ctx, Step::Add, dir, {"add", "-A"})) return err;
+    return runStep(ctx, Step::Commit, dir, {"commit", "-m", message});
+}
+
+base::Result<bool> HasIdentity(const base::Context& ctx, const std::string& dir) {
+    if (!Available()) return notInstalled(Step::Identity);
+    for (const char* who : {"GIT_AUTHOR_IDENT", "GIT_COMMITTER_IDENT"}) {
+        // Without useConfigOnly git would make up an identity from the account and host name.
+        auto out = runGit(ctx, {Step::Identity, dir, {"-c", "user.useConfigOnly=true", "var", who}});
+        if (out.ok()) continue;
+        const GitError* failed = out.error().as<GitError>();
+        if (failed && failed->failure == Failure::GitFailed) return false;
+        return out.error();
+    }
+    return true;
+}
+
+base::Error SetGlobalIdentity(const base::Context& ctx, const std::string& name,
+                              const std::string& email) {
+    if (!Available()) return notInstalled(Step::Identity);
+    if (auto err = runStep(ctx, Step::Identity, {}, {"config", "--global", "user.name", name})) {
+        return err;
+    }
+    return runStep(ctx, Step::Identity, {}, {"config", "--global", "user.email", email});
 }
 
 }  // namespace gitclone

@@ -1,13 +1,29 @@
+#include <atomic>
 #include <cctype>
+#include <filesystem>
+#include <optional>
+#include <regex>
 
 #include "base/process.h"
 #include "gitclone/internal.h"
 
 namespace gitclone {
 
-const base::Error ErrGitNotInstalled = base::Error::make("Git ist nicht installiert");
+const base::Error ErrGitNotInstalled = base::Error::make("git is not installed");
 
 namespace {
+
+std::atomic<long long> silenceLimitMs{
+    std::chrono::duration_cast<std::chrono::milliseconds>(kTransferSilenceLimit).count()};
+
+// Variables that would point git at another repository, index or object store, or slip in
+// configuration: inherited values must not redirect the project's git.
+const std::vector<std::string> kScrubbed = {
+    "GIT_DIR",           "GIT_WORK_TREE",
+    "GIT_INDEX_FILE",    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG_PARAMETERS",
+    "GIT_NAMESPACE",
+};
 
 std::string trimmed(const std::string& s) {
     const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -18,28 +34,202 @@ std::string trimmed(const std::string& s) {
     return s.substr(begin, end - begin);
 }
 
+const char* stepName(Step s) {
+    switch (s) {
+        case Step::Clone: return "clone";
+        case Step::CleanRemote: return "clean remote";
+        case Step::Fetch: return "fetch";
+        case Step::Merge: return "merge";
+        case Step::Push: return "push";
+        case Step::Status: return "status";
+        case Step::Conflicts: return "conflicts";
+        case Step::Add: return "add";
+        case Step::Commit: return "commit";
+        case Step::Identity: return "identity";
+        case Step::WorkingCopy: return "working copy";
+        case Step::Abort: return "abort";
+        case Step::Checkout: return "checkout";
+    }
+    return "?";
+}
+
+const char* failureName(Failure f) {
+    switch (f) {
+        case Failure::NotInstalled: return "git not installed";
+        case Failure::InvalidURL: return "invalid URL";
+        case Failure::TargetExists: return "target exists";
+        case Failure::NotTopLevel: return "not the top of its own working copy";
+        case Failure::DubiousOwnership: return "dubious ownership";
+        case Failure::Canceled: return "canceled";
+        case Failure::Deadline: return "deadline exceeded";
+        case Failure::Stalled: return "stalled";
+        case Failure::GitFailed: return "git failed";
+    }
+    return "?";
+}
+
+// The folder whose parent stops git's search for a repository.
+std::filesystem::path workingCopy(const std::string& dir) {
+    auto p = std::filesystem::path(std::u8string(dir.begin(), dir.end())).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
+    return p;
+}
+
+std::string utf8(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// "fatal: detected dubious ownership …" names the setting to change in every language git
+// speaks, so the setting's name is what is matched.
+bool dubiousOwnership(const std::string& err) {
+    return err.find("safe.directory") != std::string::npos ||
+           err.find("dubious ownership") != std::string::npos;
+}
+
 }  // namespace
+
+void setTransferSilenceLimit(std::chrono::milliseconds limit) {
+    silenceLimitMs = limit.count();
+}
+
+base::Error gitError(Step step, Failure failure, std::string detail, base::Error cause,
+                     URLProblem problem) {
+    std::string message = std::string(stepName(step)) + ": " + failureName(failure);
+    if (!detail.empty()) message += ": " + detail;
+    return base::Error::withPayload(std::move(message),
+                                    GitError{step, failure, std::move(detail), problem},
+                                    std::move(cause));
+}
 
 bool Available() {
     return base::lookPath("git").has_value();
 }
 
-base::Result<std::string> runOutput(const base::Context& ctx, const std::string& dir,
-                                    const std::vector<std::string>& args, const EnvList& env) {
-    base::Command cmd{"git", args, dir, env, std::nullopt};
+base::Result<GitOutput> runGit(const base::Context& ctx, const RunSpec& spec) {
+    base::Command cmd{"git", {}, spec.dir, spec.env, std::nullopt, kScrubbed};
+#ifdef _WIN32
+    // Projects with deep folders exceed MAX_PATH; git for Windows handles that when told to.
+    cmd.args = {"-c", "core.longpaths=true"};
+#endif
+    cmd.args.insert(cmd.args.end(), spec.args.begin(), spec.args.end());
+    if (!spec.dir.empty()) {
+        // git stays inside the project: it never takes the root folder or anything above it
+        // for the repository.
+        cmd.env.emplace_back("GIT_CEILING_DIRECTORIES", utf8(workingCopy(spec.dir).parent_path()));
+    }
     // Last, so it wins over an inherited value: git must never wait for a password on a console.
     cmd.env.emplace_back("GIT_TERMINAL_PROMPT", "0");
-    base::RunOutput out = base::run(ctx, cmd);
-    if (out.error) {
-        // git's words are the message; how it ended (status, kill) is not part of it.
-        return base::Error::make(stripUserInfo(trimmed(out.output)));
+
+    base::RunOptions options;
+    const base::Context bounded = base::Context::withTimeout(
+        ctx, spec.transfer ? std::chrono::duration_cast<std::chrono::seconds>(kTransferLimit)
+                           : kStepLimit);
+    std::optional<ProgressReader> reader;
+    if (spec.transfer) {
+        options.silenceLimit = std::chrono::milliseconds(silenceLimitMs.load());
+        if (spec.progress) {
+            reader.emplace(spec.progress);
+            options.onStandardError = [&reader](std::string_view chunk) { reader->feed(chunk); };
+        }
     }
-    return std::move(out.output);
+    base::RunOutput out = base::run(bounded, cmd, options);
+    if (!out.error) return GitOutput{std::move(out.standardOutput), std::move(out.standardError)};
+
+    if (out.error.is(base::ErrCanceled)) {
+        return gitError(spec.step, Failure::Canceled, {}, out.error);
+    }
+    if (out.error.is(base::ErrDeadlineExceeded)) {
+        return gitError(spec.step, Failure::Deadline, {}, out.error);
+    }
+    if (out.error.is(base::ErrSilent)) {
+        return gitError(spec.step, Failure::Stalled, {}, out.error);
+    }
+    if (out.error.message() == base::notFoundError("git").message()) {
+        return gitError(spec.step, Failure::NotInstalled, {}, ErrGitNotInstalled);
+    }
+    // git's words are the message; how it ended (status, kill) is not part of it. A merge
+    // conflict is told on standard output only.
+    std::string detail = trimmed(withoutProgress(out.standardError));
+    if (detail.empty()) detail = trimmed(out.standardOutput);
+    detail = stripUserInfo(detail);
+    if (dubiousOwnership(out.standardError)) {
+        return gitError(spec.step, Failure::DubiousOwnership, std::move(detail), out.error);
+    }
+    return gitError(spec.step, Failure::GitFailed, std::move(detail), out.error);
 }
 
-base::Error run(const base::Context& ctx, const std::string& dir,
-                const std::vector<std::string>& args, const EnvList& env) {
-    return runOutput(ctx, dir, args, env).error();
+base::Error requireTopLevel(const base::Context& ctx, Step step, const std::string& dir) {
+    std::error_code ec;
+    const auto wc = workingCopy(dir);
+    if (!std::filesystem::exists(wc / ".git", ec)) {
+        return gitError(step, Failure::NotTopLevel, utf8(wc));
+    }
+    auto prefix = runGit(ctx, {step, dir, {"rev-parse", "--show-prefix"}});
+    if (!prefix.ok()) return prefix.error();
+    if (!trimmed(prefix->out).empty()) return gitError(step, Failure::NotTopLevel, utf8(wc));
+    return {};
+}
+
+// --- progress display -------------------------------------------------------------------------
+
+namespace {
+
+const std::regex& percentFigure() {
+    static const std::regex re(R"(([0-9]{1,3})% \(([0-9]+)/([0-9]+)\))");
+    return re;
+}
+
+bool isProgressLine(const std::string& line) {
+    // "Enumerating objects: 202, done." and "Total 3 (delta 0), reused …" in any language: a
+    // title, a count and at most a short word; a word, a count and a bracketed word and count.
+    static const std::regex counting(R"(^(remote: *)?[^:]+: +[0-9]+(, [^ ,.]+\.)? *$)");
+    static const std::regex total(R"(^(remote: *)?[^ ]+ [0-9]+ \([^ ]+ [0-9]+\).*$)");
+    return std::regex_search(line, percentFigure()) || std::regex_match(line, counting) ||
+           std::regex_match(line, total);
+}
+
+}  // namespace
+
+std::string withoutProgress(const std::string& text) {
+    std::string kept;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(begin, end - begin);
+        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+        if (!piece.empty() && !isProgressLine(piece)) kept += piece + "\n";
+        begin = end + 1;
+    }
+    return kept;
+}
+
+void ProgressReader::feed(std::string_view chunk) {
+    for (char c : chunk) {
+        if (c == '\r' || c == '\n') {
+            line(partial_);
+            partial_.clear();
+        } else if (partial_.size() < 4096) {
+            partial_ += c;
+        }
+    }
+}
+
+void ProgressReader::line(const std::string& text) {
+    std::smatch m;
+    if (!std::regex_search(text, m, percentFigure())) return;
+    const int percent = std::min(100, std::stoi(m[1].str()));
+    // The words before the figure name the phase; they are translated, but stay the same
+    // within one run, so telling them apart is enough.
+    std::string title = m.prefix().str();
+    while (!title.empty() && (title.back() == ' ' || title.back() == ':')) title.pop_back();
+    const auto [it, inserted] = phases_.emplace(title, static_cast<int>(phases_.size()));
+    (void)inserted;
+    if (percent == lastPercent_ && it->second == lastPhase_) return;
+    lastPercent_ = percent;
+    lastPhase_ = it->second;
+    if (report_) report_(Progress{percent, it->second});
 }
 
 }  // namespace gitclone

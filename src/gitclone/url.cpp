@@ -1,5 +1,6 @@
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include "gitclone/internal.h"
@@ -19,8 +20,23 @@ constexpr const char* kHelper =
     "!f() { if test \"$1\" = get; then printf 'username=%s\\npassword=%s\\n' "
     "\"$TIDEWILLOW_GIT_USERNAME\" \"$TIDEWILLOW_GIT_PASSWORD\"; fi; }; f";
 
-base::Error invalidURL(const std::string& reason) {
-    return base::Error::wrap("ungültige Git-URL: ", base::Error::make(stripUserInfo(reason)));
+base::Error invalidURL(Step step, URLProblem problem, const std::string& detail = {}) {
+    return gitError(step, Failure::InvalidURL, stripUserInfo(detail), {}, problem);
+}
+
+// 127.0.0.0/8 written as four decimal numbers, ::1 and localhost: a password sent there in the
+// clear never leaves the machine.
+bool loopback(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    if (host == QLatin1String("::1")) return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok, 10);
+        if (!ok || n < 0 || n > 255 || part.isEmpty() || part.size() > 3) return false;
+    }
+    return parts.front().toInt() == 127;
 }
 
 // "scheme://authority" of a URL that has both.
@@ -44,11 +60,11 @@ std::string stripUserInfo(const std::string& text) {
     return QString::fromStdString(text).replace(re, QStringLiteral("\\1")).toStdString();
 }
 
-base::Result<AuthenticatedRemote> authenticatedURL(const std::string& raw,
+base::Result<AuthenticatedRemote> authenticatedURL(Step step, const std::string& raw,
                                                    const Credentials& creds) {
     const std::string normalized = NormalizeURL(raw);
     if (!normalized.empty() && normalized.front() == '-') {
-        return invalidURL("die Adresse beginnt mit \"-\" und wäre für git eine Option");
+        return invalidURL(step, URLProblem::OptionLike, normalized);
     }
     if (creds.Password.empty()) return AuthenticatedRemote{normalized, {}};
 
@@ -56,10 +72,16 @@ base::Result<AuthenticatedRemote> authenticatedURL(const std::string& raw,
     if (!parsed.isValid()) {
         // Only the reason: Qt appends the URL's parts, user-info included.
         const QString reason = parsed.errorString();
-        return invalidURL(reason.left(reason.indexOf(QLatin1String("; source was"))).toStdString());
+        return invalidURL(step, URLProblem::Unparseable,
+                          reason.left(reason.indexOf(QLatin1String("; source was"))).toStdString());
     }
     if (parsed.scheme().isEmpty() || parsed.host().isEmpty()) {
-        return invalidURL("Schema oder Host fehlt");
+        return invalidURL(step, URLProblem::NoSchemeOrHost, normalized);
+    }
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme != QLatin1String("https") &&
+        !(scheme == QLatin1String("http") && loopback(parsed.host()))) {
+        return invalidURL(step, URLProblem::CredentialsUnprotected, normalized);
     }
 
     AuthenticatedRemote remote;

@@ -1,2 +1,86 @@
 #include "ui/gittext.h"
-namespace ui { QString gitErrorText(const base::Error& err) { return QString::fromStdString(err.message()); } }
+
+#include "gitclone/gitclone.h"
+
+namespace ui {
+
+namespace {
+
+using gitclone::Failure;
+using gitclone::Step;
+
+QString stepPrefix(Step step) {
+    switch (step) {
+        case Step::Clone: return QStringLiteral("git clone fehlgeschlagen: ");
+        case Step::CleanRemote:
+            return QStringLiteral("Remote-URL konnte nach dem Klonen nicht bereinigt werden: ");
+        case Step::Fetch:
+        case Step::Merge: return QStringLiteral("git pull fehlgeschlagen: ");
+        case Step::Push: return QStringLiteral("git push fehlgeschlagen: ");
+        case Step::Status: return QStringLiteral("git status fehlgeschlagen: ");
+        case Step::Conflicts: return QStringLiteral("git diff fehlgeschlagen: ");
+        case Step::Add: return QStringLiteral("git add fehlgeschlagen: ");
+        case Step::Commit: return QStringLiteral("git commit fehlgeschlagen: ");
+        case Step::Identity: return QStringLiteral("git config fehlgeschlagen: ");
+        case Step::WorkingCopy: return QStringLiteral("git rev-parse fehlgeschlagen: ");
+        case Step::Abort: return QStringLiteral("git merge --abort fehlgeschlagen: ");
+        case Step::Checkout: return QStringLiteral("git checkout fehlgeschlagen: ");
+    }
+    return {};
+}
+
+QString invalidURL(const gitclone::GitError& e) {
+    const QString prefix = QStringLiteral("ungültige Git-URL: ");
+    switch (e.urlProblem) {
+        case gitclone::URLProblem::OptionLike:
+            return prefix + QStringLiteral("die Adresse beginnt mit \"-\" und wäre für git eine Option");
+        case gitclone::URLProblem::NoSchemeOrHost:
+            return prefix + QStringLiteral("Schema oder Host fehlt");
+        case gitclone::URLProblem::None:
+        case gitclone::URLProblem::Unparseable:
+        case gitclone::URLProblem::CredentialsUnprotected: break;
+    }
+    return prefix + QString::fromStdString(e.detail);
+}
+
+}  // namespace
+
+QString gitErrorText(const base::Error& err) {
+    const auto* e = err.as<gitclone::GitError>();
+    if (!e) return QString::fromStdString(err.message());
+    const QString detail = QString::fromStdString(e->detail);
+    switch (e->failure) {
+        case Failure::NotInstalled: return QStringLiteral("Git ist nicht installiert");
+        case Failure::InvalidURL: return invalidURL(*e);
+        case Failure::TargetExists: return QStringLiteral("Zielordner existiert bereits: ") + detail;
+        case Failure::Canceled: return QStringLiteral("Abgebrochen.");
+        case Failure::NotTopLevel:
+            return QStringLiteral(
+                "Der Projektordner ist kein eigenes Git-Repository: ihm fehlt sein eigener "
+                "Ordner „.git“. Damit nichts in einem Repository darüber verändert wird, führt "
+                "die App hier keine Git-Befehle aus, die etwas ändern. Benenne den Ordner um oder "
+                "verschiebe ihn und klone das Projekt neu.");
+        case Failure::DubiousOwnership:
+            return QStringLiteral(
+                "Git verweigert die Arbeit in diesem Ordner, weil er nicht deinem Benutzerkonto "
+                "gehört („dubious ownership“). Das passiert meist, wenn der Ordner auf einem "
+                "Laufwerk liegt, das keine Besitzer speichert, etwa einem USB-Stick, einer "
+                "exFAT-Speicherkarte oder einer Netzwerkfreigabe. Wähle in den Einstellungen "
+                "einen Stammordner auf dem internen Laufwerk. Wenn du dem Ordner vertraust, "
+                "kannst du ihn auch selbst mit Gits Einstellung „safe.directory“ als sicher "
+                "eintragen; die App tut das nie von sich aus.");
+        case Failure::Deadline:
+            return stepPrefix(e->step) +
+                   QStringLiteral("Git hat zu lange gebraucht und wurde beendet. Bitte versuche es "
+                                  "erneut.");
+        case Failure::Stalled:
+            return stepPrefix(e->step) +
+                   QStringLiteral("Die Übertragung kam zwei Minuten lang nicht voran und wurde "
+                                  "abgebrochen. Prüfe deine Internetverbindung und versuche es "
+                                  "erneut.");
+        case Failure::GitFailed: return stepPrefix(e->step) + detail;
+    }
+    return QString::fromStdString(err.message());
+}
+
+}  // namespace ui

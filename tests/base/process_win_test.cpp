@@ -92,15 +92,21 @@ TEST_F(ProcessWin, WindowsCommandLineIsHandedOverVerbatim) {
     EXPECT_EQ(parseArgs(r.output).w32, expected);
 }
 
-TEST_F(ProcessWin, MergesOutputInOrderAndReportsTheExitStatus) {
-    auto ok = base::run(Context::background(), child({"talk"}));
+TEST_F(ProcessWin, KeepsStreamsApartAndReportsTheExitStatus) {
+    std::string seen;
+    base::RunOptions options;
+    options.onStandardError = [&seen](std::string_view chunk) { seen += chunk; };
+    auto ok = base::run(Context::background(), child({"talk"}), options);
     EXPECT_FALSE(ok.error) << ok.error.message();
-    EXPECT_EQ(ok.output, "out1\nerr1\nout2\n");
+    EXPECT_EQ(ok.standardOutput, "out1\nout2\n");
+    EXPECT_EQ(ok.standardError, "err1\n");
+    EXPECT_EQ(seen, "err1\n");
+    EXPECT_EQ(ok.output.size(), 15u);
 
     auto failed = base::run(Context::background(), child({"talk", "3"}));
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error.message(), "Programm endete mit Status 3");
-    EXPECT_EQ(failed.output, "out1\nerr1\nout2\n");
+    EXPECT_EQ(failed.standardOutput, "out1\nout2\n");
 }
 
 TEST_F(ProcessWin, StandardInputIsTheNullDevice) {
@@ -175,6 +181,14 @@ TEST_F(ProcessWin, EnvironmentEntriesOverrideIgnoringCaseAndWorkDirApplies) {
     // Without entries of its own the child sees the inherited value.
     const auto plain = base::run(Context::background(), child({"env", "TW_PROBE"}));
     EXPECT_EQ(plain.output.rfind("entry TW_PROBE=alt\n", 0), 0u) << plain.output;
+
+    // A removed name is gone whatever its case; other inherited entries stay.
+    Command without = child({"env", "TW_PROBE"});
+    without.unsetEnv = {"tw_probe"};
+    const auto removed = base::run(Context::background(), without);
+    EXPECT_EQ(removed.output.rfind("cwd ", 0), 0u) << removed.output;
+    without.args = {"env", "PATH"};
+    EXPECT_EQ(base::run(Context::background(), without).output.rfind("entry ", 0), 0u);
 }
 
 TEST_F(ProcessWin, UnknownProgramOrFolderIsAnError) {

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include "gitclone/gitclone.h"
 #include "support/testenv.h"
 
 namespace gittest {
@@ -35,6 +36,33 @@ class GitFixture : public ::testing::Test {
 
     QTemporaryDir tmp_;
     std::vector<std::unique_ptr<testenv::ScopedEnv>> env_;
+};
+
+// Real git against a bare repository behind a file:// URL, seeded with one commit on "main".
+class Repos : public gittest::GitFixture {
+  protected:
+    void SetUp() override {
+        GitFixture::SetUp();
+        bareRepo("remote.git");
+        url_ = fileURL("remote.git");
+        git({}, {"clone", "--quiet", url_, path("seed")});
+        commitFile(path("seed"), "README", "eins\nzwei\n");
+        git(path("seed"), {"push", "--quiet", "origin", "main"});
+    }
+
+    // A fresh clone through the code under test.
+    std::string cloned(const std::string& name) {
+        const std::string wc = path(name);
+        const base::Error err = gitclone::Clone(base::Context::background(), url_, wc, {});
+        EXPECT_FALSE(err) << err.message();
+        return wc;
+    }
+
+    std::string remoteFiles(const std::string& repo = "remote.git") {
+        return git({}, {"--git-dir", path(repo), "ls-tree", "--name-only", "main"});
+    }
+
+    std::string url_;
 };
 
 }  // namespace gittest

@@ -13,7 +13,6 @@
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::StartsWith;
 
 namespace gitclone {
 namespace {
@@ -132,19 +131,20 @@ TEST_F(GitHttp, MissingOrWrongCredentialsFailWithoutAPrompt) {
 
     for (const Credentials& creds : {Credentials{}, Credentials{kCreds.Username, "falsch"}}) {
         SCOPED_TRACE(creds.Password);
-        base::Error err = Clone(bounded(), url("demo"), path("neu"), creds);
-        ASSERT_TRUE(err);
-        EXPECT_THAT(err.message(), StartsWith("git clone fehlgeschlagen: "));
+        const std::pair<Step, base::Error> results[] = {
+            {Step::Clone, Clone(bounded(), url("demo"), path("neu"), creds)},
+            {Step::Fetch, Pull(bounded(), wc, url("demo"), creds)},
+            {Step::Push, Push(bounded(), wc, url("demo"), creds)},
+        };
+        for (const auto& [step, err] : results) {
+            ASSERT_TRUE(err);
+            const GitError* e = err.as<GitError>();
+            ASSERT_TRUE(e) << err.message();
+            EXPECT_EQ(e->step, step);
+            EXPECT_EQ(e->failure, Failure::GitFailed);
+            EXPECT_THAT(e->detail, Not(HasSubstr("falsch")));
+        }
         EXPECT_FALSE(std::filesystem::exists(path("neu")));
-
-        err = Pull(bounded(), wc, url("demo"), creds);
-        ASSERT_TRUE(err);
-        EXPECT_THAT(err.message(), StartsWith("git pull fehlgeschlagen: "));
-
-        err = Push(bounded(), wc, url("demo"), creds);
-        ASSERT_TRUE(err);
-        EXPECT_THAT(err.message(), StartsWith("git push fehlgeschlagen: "));
-        EXPECT_THAT(err.message(), Not(HasSubstr("falsch")));
     }
 }
 

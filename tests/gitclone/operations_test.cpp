@@ -11,39 +11,23 @@
 #include "gitfixture.h"
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 namespace gitclone {
 namespace {
 
 const base::Context bg = base::Context::background();
 
-// Real git against a bare repository behind a file:// URL, seeded with one commit on "main".
-class Repos : public gittest::GitFixture {
-  protected:
-    void SetUp() override {
-        GitFixture::SetUp();
-        bareRepo("remote.git");
-        url_ = fileURL("remote.git");
-        git({}, {"clone", "--quiet", url_, path("seed")});
-        commitFile(path("seed"), "README", "eins\nzwei\n");
-        git(path("seed"), {"push", "--quiet", "origin", "main"});
+// The payload of an error of this package; a failure when there is none.
+GitError payload(const base::Error& err) {
+    const GitError* e = err.as<GitError>();
+    if (!e) {
+        ADD_FAILURE() << "no GitError in: " << err.message();
+        return {Step::Clone, Failure::GitFailed, "<none>"};
     }
+    return *e;
+}
 
-    // A fresh clone through the code under test.
-    std::string cloned(const std::string& name) {
-        const std::string wc = path(name);
-        const base::Error err = Clone(bg, url_, wc, {});
-        EXPECT_FALSE(err) << err.message();
-        return wc;
-    }
-
-    std::string remoteFiles(const std::string& repo = "remote.git") {
-        return git({}, {"--git-dir", path(repo), "ls-tree", "--name-only", "main"});
-    }
-
-    std::string url_;
-};
+using gittest::Repos;
 
 TEST_F(Repos, CloneCommitPushAndPull) {
     const std::string wc = cloned("a");
@@ -93,8 +77,9 @@ TEST_F(Repos, SameLinesChangedOnBothSidesIsAConflict) {
 
     const base::Error pulled = Pull(bg, b, url_, {});
     ASSERT_TRUE(pulled);
-    EXPECT_THAT(pulled.message(), StartsWith("git pull fehlgeschlagen: "));
-    EXPECT_THAT(pulled.message(), HasSubstr("README"));
+    EXPECT_EQ(payload(pulled).step, Step::Merge);
+    EXPECT_EQ(payload(pulled).failure, Failure::GitFailed);
+    EXPECT_THAT(payload(pulled).detail, HasSubstr("README"));
     EXPECT_TRUE(HasConflicts(bg, b).value());
 }
 
@@ -119,7 +104,8 @@ TEST_F(Repos, ExistingTargetIsRefusedBeforeGitRuns) {
     for (const std::string& target : {path("ordner"), path("datei")}) {
         const base::Error err = Clone(bg, url_, target, {});
         ASSERT_TRUE(err);
-        EXPECT_EQ(err.message(), "Zielordner existiert bereits: " + target);
+        EXPECT_EQ(payload(err).failure, Failure::TargetExists);
+        EXPECT_EQ(payload(err).detail, target);
     }
     EXPECT_EQ(readFile(path("ordner/behalten.txt")), "x");
     EXPECT_FALSE(std::filesystem::exists(path("ordner/.git")));
@@ -127,25 +113,36 @@ TEST_F(Repos, ExistingTargetIsRefusedBeforeGitRuns) {
 }
 
 TEST_F(Repos, FailuresNameTheStepAndCarryGitsWords) {
+    // A plain folder: reading fails with git's words; nothing that writes runs at all.
     const std::string plain = path("kein-repo");
     QDir().mkpath(QString::fromStdString(plain));
     writeFile(plain, "x.txt", "x");
-    const std::pair<std::string, std::function<base::Error()>> cases[] = {
-        {"git status fehlgeschlagen: ", [&] { return HasChanges(bg, plain).error(); }},
-        {"git diff fehlgeschlagen: ", [&] { return HasConflicts(bg, plain).error(); }},
-        {"git add fehlgeschlagen: ", [&] { return Commit(bg, plain, "m"); }},
-        {"git pull fehlgeschlagen: ", [&] { return Pull(bg, plain, url_, {}); }},
-        {"git push fehlgeschlagen: ", [&] { return Push(bg, plain, url_, {}); }},
-        {"git clone fehlgeschlagen: ",
+    struct Case {
+        Step step;
+        Failure failure;
+        std::function<base::Error()> call;
+    };
+    const Case cases[] = {
+        {Step::Status, Failure::GitFailed, [&] { return HasChanges(bg, plain).error(); }},
+        {Step::Conflicts, Failure::GitFailed, [&] { return HasConflicts(bg, plain).error(); }},
+        {Step::Add, Failure::NotTopLevel, [&] { return Commit(bg, plain, "m"); }},
+        {Step::Fetch, Failure::NotTopLevel, [&] { return Pull(bg, plain, url_, {}); }},
+        {Step::Push, Failure::NotTopLevel, [&] { return Push(bg, plain, url_, {}); }},
+        {Step::Clone, Failure::GitFailed,
          [&] { return Clone(bg, fileURL("fehlt.git"), path("neu"), {}); }},
     };
-    for (const auto& [prefix, call] : cases) {
-        const base::Error err = call();
-        ASSERT_TRUE(err) << prefix;
-        EXPECT_THAT(err.message(), StartsWith(prefix));
-        EXPECT_GT(err.message().size(), prefix.size()) << "git's own words are missing: " << prefix;
+    for (const auto& c : cases) {
+        const base::Error err = c.call();
+        ASSERT_TRUE(err);
+        const GitError e = payload(err);
+        EXPECT_EQ(e.step, c.step) << err.message();
+        EXPECT_EQ(e.failure, c.failure) << err.message();
+        if (c.failure == Failure::GitFailed) {
+            EXPECT_FALSE(e.detail.empty()) << err.message();
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(path("neu")));
+    EXPECT_FALSE(std::filesystem::exists(plain + "/.git"));
 }
 
 TEST_F(Repos, RunIsKilledAtTheDeadline) {
@@ -160,7 +157,9 @@ TEST_F(Repos, RunIsKilledAtTheDeadline) {
     ASSERT_TRUE(err);
     // Far below the hook's minute: the run was killed, not waited for.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-    EXPECT_EQ(err.message(), "git commit fehlgeschlagen: Prüfung läuft");
+    EXPECT_EQ(payload(err).step, Step::Commit);
+    EXPECT_EQ(payload(err).failure, Failure::Deadline);
+    EXPECT_TRUE(err.is(base::ErrDeadlineExceeded));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::StartsWith;
 
 namespace gitclone {
 namespace {
@@ -80,6 +79,17 @@ TEST(AuthenticatedURL, KeepsCredentialsOffTheURL) {
          {"", "s3cret"},
          "http://[::1]:8080/p.git?x#y",
          "http://[::1]:8080"},
+        // With a password only https, or plain http that stays on this machine.
+        {"http://127.0.0.1:8765/git/p.git", {"anna", "s3cret"}, "http://127.0.0.1:8765/git/p.git",
+         "http://127.0.0.1:8765"},
+        {"http://127.8.9.10/p.git", {"anna", "s3cret"}, "http://127.8.9.10/p.git",
+         "http://127.8.9.10"},
+        {"HTTP://LocalHost/p.git", {"anna", "s3cret"}, "HTTP://LocalHost/p.git",
+         "HTTP://LocalHost"},
+        // Without a password any form goes to git as it is.
+        {"http://gitlab.example/p.git", {"anna", ""}, "http://gitlab.example/p.git", ""},
+        {"file:///srv/p.git", {"", ""}, "file:///srv/p.git", ""},
+        {"ssh://git@gitlab.example/p.git", {"", ""}, "ssh://git@gitlab.example/p.git", ""},
         // Refused: not a URL once a password is given, or an option for git.
         {"git@gitlab.example:g/p.git", {"anna", "s3cret"}, "", ""},
         {"anna@gitlab.example/p.git", {"anna", "s3cret"}, "", ""},
@@ -89,11 +99,14 @@ TEST(AuthenticatedURL, KeepsCredentialsOffTheURL) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw + " / " + c.creds.Password);
-        const auto got = authenticatedURL(c.raw, c.creds);
+        const auto got = authenticatedURL(Step::Fetch, c.raw, c.creds);
         if (c.url.empty()) {
             ASSERT_FALSE(got.ok());
-            EXPECT_THAT(got.error().message(), StartsWith("ungültige Git-URL: "));
-            EXPECT_GT(got.error().message().size(), std::string("ungültige Git-URL: ").size());
+            const GitError* e = got.error().as<GitError>();
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->step, Step::Fetch);
+            EXPECT_EQ(e->failure, Failure::InvalidURL);
+            EXPECT_NE(e->urlProblem, URLProblem::None);
             continue;
         }
         ASSERT_TRUE(got.ok()) << got.error().message();
@@ -112,9 +125,29 @@ TEST(AuthenticatedURL, KeepsCredentialsOffTheURL) {
     }
 }
 
+TEST(AuthenticatedURL, APasswordNeverTravelsUnprotected) {
+    // Refused before any git run; the URL is named without its user-info.
+    for (const std::string raw :
+         {"http://old:geheim@gitlab.example/p.git", "http://128.0.0.1/p.git",
+          "http://127.0.0.1.evil.example/p.git", "http://localhost.evil.example/p.git",
+          "http://[::2]/p.git", "git://gitlab.example/p.git", "ssh://gitlab.example/p.git",
+          "ftp://gitlab.example/p.git"}) {
+        SCOPED_TRACE(raw);
+        const auto got = authenticatedURL(Step::Clone, raw, {"anna", "pw"});
+        ASSERT_FALSE(got.ok());
+        const GitError* e = got.error().as<GitError>();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->urlProblem, URLProblem::CredentialsUnprotected);
+        EXPECT_EQ(e->detail, stripUserInfo(raw));
+        EXPECT_THAT(got.error().message(), Not(HasSubstr("geheim")));
+    }
+}
+
 TEST(AuthenticatedURL, ParserErrorShowsNoUserInfo) {
-    const auto got = authenticatedURL("https://old:geheim@gitlab.example/a b", {"anna", "pw"});
+    const auto got =
+        authenticatedURL(Step::Clone, "https://old:geheim@gitlab.example/a b", {"anna", "pw"});
     ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().as<GitError>()->urlProblem, URLProblem::Unparseable);
     EXPECT_THAT(got.error().message(), Not(HasSubstr("geheim")));
 }
 
@@ -157,7 +190,7 @@ class CredentialHelper : public gittest::GitFixture {
 
 TEST_F(CredentialHelper, AnswersOnlyForItsRemoteAndBypassesTheUsersHelpers) {
     const Credentials creds{"an:na@x", "p:w@/%41 ü'\"$HOME\\"};
-    const auto remote = authenticatedURL("https://git.example:8443/g/p.git", creds);
+    const auto remote = authenticatedURL(Step::Push, "https://git.example:8443/g/p.git", creds);
     ASSERT_TRUE(remote.ok());
 
     const Answer same = credential("fill", "https://git.example:8443/other/path.git", remote->env);
@@ -177,7 +210,7 @@ TEST_F(CredentialHelper, AnswersOnlyForItsRemoteAndBypassesTheUsersHelpers) {
     EXPECT_EQ(userHelperLog(), "");
 
     // Without a password git's own configuration applies: the user's helper is asked.
-    const auto plain = authenticatedURL("https://git.example/g/p.git", {"anna", ""});
+    const auto plain = authenticatedURL(Step::Push, "https://git.example/g/p.git", {"anna", ""});
     ASSERT_TRUE(plain.ok());
     credential("fill", plain->url, plain->env);
     EXPECT_THAT(userHelperLog(), HasSubstr("get"));
