@@ -86,7 +86,8 @@ void OutputCollector::add(bool isError, const char* data, std::size_t n) {
     if (isError && options_.onStandardError) {
         pending_.append(data, n);
         // A caller that falls behind only needs the latest state.
-        if (pending_.size() > 2 * kKeptOutputBytes) pending_.erase(0, pending_.size() - kKeptOutputBytes);
+        if (pending_.size() > 2 * kKeptOutputBytes)
+            pending_.erase(0, pending_.size() - kKeptOutputBytes);
     }
 }
 

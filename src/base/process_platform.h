@@ -21,11 +21,11 @@ Error exitedWith(long long status);
 // Text that keeps its first and last kKeptOutputBytes, with a marker between them for the part
 // left out. Never cuts through a UTF-8 sequence.
 class CappedText {
-public:
+  public:
     void append(const char* data, std::size_t n);
     std::string text() const;
 
-private:
+  private:
     std::string head_;
     std::string tail_;
     std::size_t dropped_ = 0;
@@ -34,7 +34,7 @@ private:
 // Gathers what a child writes, from any thread, and hands standard error to the caller's
 // callback on the caller's thread (deliver()).
 class OutputCollector {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     explicit OutputCollector(const RunOptions& options);
@@ -47,7 +47,7 @@ public:
     // Delivers the rest and fills the three texts of out.
     void finish(RunOutput& out);
 
-private:
+  private:
     const RunOptions& options_;
     mutable std::mutex mutex_;
     CappedText merged_, out_, err_;

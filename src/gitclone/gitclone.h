@@ -35,8 +35,19 @@ struct Credentials {
 
 // The git run (or check) an error comes from.
 enum class Step {
-    Clone, CleanRemote, Fetch, Merge, Push, Status, Conflicts, Add, Commit, Identity, WorkingCopy,
-    Abort, Checkout
+    Clone,
+    CleanRemote,
+    Fetch,
+    Merge,
+    Push,
+    Status,
+    Conflicts,
+    Add,
+    Commit,
+    Identity,
+    WorkingCopy,
+    Abort,
+    Checkout
 };
 
 enum class Failure {
@@ -54,8 +65,8 @@ enum class Failure {
 // Why a URL was refused (Failure::InvalidURL only).
 enum class URLProblem {
     None,
-    OptionLike,       // begins with "-": git would read it as an option
-    Unparseable,      // detail: the parser's reason
+    OptionLike,   // begins with "-": git would read it as an option
+    Unparseable,  // detail: the parser's reason
     NoSchemeOrHost,
     // A password would travel unprotected: with credentials only https, or http to loopback.
     // detail: the URL without user-info.
@@ -133,7 +144,12 @@ struct State {
 base::Result<State> ReadState(const base::Context& ctx, const std::string& dir);
 
 enum class ConflictKind {
-    BothModified, DeletedByUs, DeletedByThem, BothAdded, AddedByUs, AddedByThem
+    BothModified,
+    DeletedByUs,
+    DeletedByThem,
+    BothAdded,
+    AddedByUs,
+    AddedByThem
 };
 struct ConflictedFile {
     std::string path;  // relative to the working copy, with "/"

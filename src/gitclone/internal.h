@@ -46,11 +46,11 @@ std::string withoutProgress(const std::string& text);
 
 // Reads git's progress display piece by piece and reports each change of percent or phase.
 class ProgressReader {
-public:
+  public:
     explicit ProgressReader(ProgressFn report) : report_(std::move(report)) {}
     void feed(std::string_view chunk);
 
-private:
+  private:
     void line(const std::string& text);
     ProgressFn report_;
     std::string partial_;

@@ -21,7 +21,7 @@ std::filesystem::path fsPath(const std::string& s) {
 
 // A clone whose target this call created: removed again unless released after success.
 class CreatedFolder {
-public:
+  public:
     explicit CreatedFolder(std::filesystem::path p) : path_(std::move(p)) {}
     ~CreatedFolder() {
         if (path_.empty()) return;
@@ -32,7 +32,7 @@ public:
     CreatedFolder& operator=(const CreatedFolder&) = delete;
     void release() { path_.clear(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -85,8 +85,12 @@ base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std
     // When it could not be made, git tries and says what is wrong with the place.
     std::optional<CreatedFolder> created;
     if (made) created.emplace(targetPath);
-    if (auto out = runGit(ctx, {Step::Clone, {}, {"clone", "--progress", remote->url, target},
-                                remote->env, true, progress});
+    if (auto out = runGit(ctx, {Step::Clone,
+                                {},
+                                {"clone", "--progress", remote->url, target},
+                                remote->env,
+                                true,
+                                progress});
         !out.ok()) {
         return out.error();
     }
@@ -107,33 +111,39 @@ base::Error Fetch(const base::Context& ctx, const std::string& dir, const std::s
     // The remote's default branch first: FETCH_HEAD's first line is what Merge merges. The
     // branches also move refs/remotes/origin/*, which tell how far the copy is behind.
     const std::string tracking = "+refs/heads/*:refs/remotes/origin/*";
-    auto out = runGit(ctx, {Step::Fetch, dir, {"fetch", "--progress", remote->url, "HEAD", tracking},
-                            remote->env, true, progress});
+    auto out = runGit(ctx, {Step::Fetch,
+                            dir,
+                            {"fetch", "--progress", remote->url, "HEAD", tracking},
+                            remote->env,
+                            true,
+                            progress});
     if (out.ok()) return {};
     const GitError* failed = out.error().as<GitError>();
     if (!failed || failed->failure != Failure::GitFailed) return out.error();
     // A remote without any branch (a project that is still empty) has nothing to merge; the push
     // that follows creates the branch. Asking the remote is sturdier than reading git's message,
     // which depends on the user's language and git's version.
-    auto heads = runGit(ctx, {Step::Fetch, dir, {"ls-remote", "--heads", remote->url}, remote->env,
-                              true});
+    auto heads =
+        runGit(ctx, {Step::Fetch, dir, {"ls-remote", "--heads", remote->url}, remote->env, true});
     if (!heads.ok() || !isBlank(heads->out)) return out.error();
     // Leaves an empty FETCH_HEAD, so that Merge finds nothing left over from an earlier fetch.
-    auto empty = runGit(ctx, {Step::Fetch, dir, {"fetch", remote->url, tracking}, remote->env, true});
+    auto empty =
+        runGit(ctx, {Step::Fetch, dir, {"fetch", remote->url, tracking}, remote->env, true});
     return empty.ok() ? base::Error{} : empty.error();
 }
 
 base::Error Merge(const base::Context& ctx, const std::string& dir) {
     if (!Available()) return notInstalled(Step::Merge);
     if (base::Error e = ctx.err()) {
-        return gitError(Step::Merge, e.is(base::ErrCanceled) ? Failure::Canceled : Failure::Deadline,
-                        {}, e);
+        return gitError(Step::Merge,
+                        e.is(base::ErrCanceled) ? Failure::Canceled : Failure::Deadline, {}, e);
     }
     // From here on only kStepLimit ends it: a merge killed half-way leaves index.lock or a
     // half-written working copy behind.
     const base::Context own = base::Context::background();
     if (auto err = requireTopLevel(own, Step::Merge, dir)) return err;
-    auto fetched = runGit(own, {Step::Merge, dir, {"rev-parse", "-q", "--verify", "FETCH_HEAD^{commit}"}});
+    auto fetched =
+        runGit(own, {Step::Merge, dir, {"rev-parse", "-q", "--verify", "FETCH_HEAD^{commit}"}});
     if (!fetched.ok() || isBlank(fetched->out)) return {};  // nothing fetched, nothing to merge
     const std::string commit = fetched->out.substr(0, fetched->out.find('\n'));
     // A merge whatever pull.rebase says, since the conflict handling expects one; FETCH_HEAD's
@@ -187,7 +197,8 @@ base::Result<bool> HasIdentity(const base::Context& ctx, const std::string& dir)
     if (!Available()) return notInstalled(Step::Identity);
     for (const char* who : {"GIT_AUTHOR_IDENT", "GIT_COMMITTER_IDENT"}) {
         // Without useConfigOnly git would make up an identity from the account and host name.
-        auto out = runGit(ctx, {Step::Identity, dir, {"-c", "user.useConfigOnly=true", "var", who}});
+        auto out =
+            runGit(ctx, {Step::Identity, dir, {"-c", "user.useConfigOnly=true", "var", who}});
         if (out.ok()) continue;
         const GitError* failed = out.error().as<GitError>();
         if (failed && failed->failure == Failure::GitFailed) return false;

@@ -19,9 +19,12 @@ std::atomic<long long> silenceLimitMs{
 // Variables that would point git at another repository, index or object store, or slip in
 // configuration: inherited values must not redirect the project's git.
 const std::vector<std::string> kScrubbed = {
-    "GIT_DIR",           "GIT_WORK_TREE",
-    "GIT_INDEX_FILE",    "GIT_OBJECT_DIRECTORY",
-    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG_PARAMETERS",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_INDEX_FILE",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_CONFIG_PARAMETERS",
     "GIT_NAMESPACE",
 };
 
@@ -36,34 +39,56 @@ std::string trimmed(const std::string& s) {
 
 const char* stepName(Step s) {
     switch (s) {
-        case Step::Clone: return "clone";
-        case Step::CleanRemote: return "clean remote";
-        case Step::Fetch: return "fetch";
-        case Step::Merge: return "merge";
-        case Step::Push: return "push";
-        case Step::Status: return "status";
-        case Step::Conflicts: return "conflicts";
-        case Step::Add: return "add";
-        case Step::Commit: return "commit";
-        case Step::Identity: return "identity";
-        case Step::WorkingCopy: return "working copy";
-        case Step::Abort: return "abort";
-        case Step::Checkout: return "checkout";
+        case Step::Clone:
+            return "clone";
+        case Step::CleanRemote:
+            return "clean remote";
+        case Step::Fetch:
+            return "fetch";
+        case Step::Merge:
+            return "merge";
+        case Step::Push:
+            return "push";
+        case Step::Status:
+            return "status";
+        case Step::Conflicts:
+            return "conflicts";
+        case Step::Add:
+            return "add";
+        case Step::Commit:
+            return "commit";
+        case Step::Identity:
+            return "identity";
+        case Step::WorkingCopy:
+            return "working copy";
+        case Step::Abort:
+            return "abort";
+        case Step::Checkout:
+            return "checkout";
     }
     return "?";
 }
 
 const char* failureName(Failure f) {
     switch (f) {
-        case Failure::NotInstalled: return "git not installed";
-        case Failure::InvalidURL: return "invalid URL";
-        case Failure::TargetExists: return "target exists";
-        case Failure::NotTopLevel: return "not the top of its own working copy";
-        case Failure::DubiousOwnership: return "dubious ownership";
-        case Failure::Canceled: return "canceled";
-        case Failure::Deadline: return "deadline exceeded";
-        case Failure::Stalled: return "stalled";
-        case Failure::GitFailed: return "git failed";
+        case Failure::NotInstalled:
+            return "git not installed";
+        case Failure::InvalidURL:
+            return "invalid URL";
+        case Failure::TargetExists:
+            return "target exists";
+        case Failure::NotTopLevel:
+            return "not the top of its own working copy";
+        case Failure::DubiousOwnership:
+            return "dubious ownership";
+        case Failure::Canceled:
+            return "canceled";
+        case Failure::Deadline:
+            return "deadline exceeded";
+        case Failure::Stalled:
+            return "stalled";
+        case Failure::GitFailed:
+            return "git failed";
     }
     return "?";
 }
@@ -97,9 +122,8 @@ base::Error gitError(Step step, Failure failure, std::string detail, base::Error
                      URLProblem problem) {
     std::string message = std::string(stepName(step)) + ": " + failureName(failure);
     if (!detail.empty()) message += ": " + detail;
-    return base::Error::withPayload(std::move(message),
-                                    GitError{step, failure, std::move(detail), problem},
-                                    std::move(cause));
+    return base::Error::withPayload(
+        std::move(message), GitError{step, failure, std::move(detail), problem}, std::move(cause));
 }
 
 bool Available() {

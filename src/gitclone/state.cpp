@@ -124,11 +124,12 @@ base::Result<State> ReadState(const base::Context& ctx, const std::string& dir) 
         return state;
     }
     // An unborn branch has nothing to send; everything online is new.
-    const bool born = runGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", "HEAD"}}).ok();
-    auto counts = output(ctx, Step::Status, dir,
-                         born ? std::vector<std::string>{"rev-list", "--left-right", "--count",
-                                                         tracking + "...HEAD"}
-                              : std::vector<std::string>{"rev-list", "--count", tracking});
+    const bool born =
+        runGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", "HEAD"}}).ok();
+    auto counts = output(
+        ctx, Step::Status, dir,
+        born ? std::vector<std::string>{"rev-list", "--left-right", "--count", tracking + "...HEAD"}
+             : std::vector<std::string>{"rev-list", "--count", tracking});
     if (!counts.ok()) return counts.error();
     std::istringstream in(*counts);
     in >> state.incoming;
@@ -156,7 +157,8 @@ base::Error TakeTheirs(const base::Context& ctx, const std::string& dir, const s
     return takeSide(ctx, dir, path, false);
 }
 
-base::Error MarkResolved(const base::Context& ctx, const std::string& dir, const std::string& path) {
+base::Error MarkResolved(const base::Context& ctx, const std::string& dir,
+                         const std::string& path) {
     if (!Available()) return notInstalled(Step::Add);
     if (auto err = requireTopLevel(ctx, Step::Add, dir)) return err;
     // "add -A" records a deletion as well as new content.

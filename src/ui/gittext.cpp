@@ -11,20 +11,31 @@ using gitclone::Step;
 
 QString stepPrefix(Step step) {
     switch (step) {
-        case Step::Clone: return QStringLiteral("git clone fehlgeschlagen: ");
+        case Step::Clone:
+            return QStringLiteral("git clone fehlgeschlagen: ");
         case Step::CleanRemote:
             return QStringLiteral("Remote-URL konnte nach dem Klonen nicht bereinigt werden: ");
         case Step::Fetch:
-        case Step::Merge: return QStringLiteral("git pull fehlgeschlagen: ");
-        case Step::Push: return QStringLiteral("git push fehlgeschlagen: ");
-        case Step::Status: return QStringLiteral("git status fehlgeschlagen: ");
-        case Step::Conflicts: return QStringLiteral("git diff fehlgeschlagen: ");
-        case Step::Add: return QStringLiteral("git add fehlgeschlagen: ");
-        case Step::Commit: return QStringLiteral("git commit fehlgeschlagen: ");
-        case Step::Identity: return QStringLiteral("git config fehlgeschlagen: ");
-        case Step::WorkingCopy: return QStringLiteral("git rev-parse fehlgeschlagen: ");
-        case Step::Abort: return QStringLiteral("git merge --abort fehlgeschlagen: ");
-        case Step::Checkout: return QStringLiteral("git checkout fehlgeschlagen: ");
+        case Step::Merge:
+            return QStringLiteral("git pull fehlgeschlagen: ");
+        case Step::Push:
+            return QStringLiteral("git push fehlgeschlagen: ");
+        case Step::Status:
+            return QStringLiteral("git status fehlgeschlagen: ");
+        case Step::Conflicts:
+            return QStringLiteral("git diff fehlgeschlagen: ");
+        case Step::Add:
+            return QStringLiteral("git add fehlgeschlagen: ");
+        case Step::Commit:
+            return QStringLiteral("git commit fehlgeschlagen: ");
+        case Step::Identity:
+            return QStringLiteral("git config fehlgeschlagen: ");
+        case Step::WorkingCopy:
+            return QStringLiteral("git rev-parse fehlgeschlagen: ");
+        case Step::Abort:
+            return QStringLiteral("git merge --abort fehlgeschlagen: ");
+        case Step::Checkout:
+            return QStringLiteral("git checkout fehlgeschlagen: ");
     }
     return {};
 }
@@ -33,12 +44,14 @@ QString invalidURL(const gitclone::GitError& e) {
     const QString prefix = QStringLiteral("ungültige Git-URL: ");
     switch (e.urlProblem) {
         case gitclone::URLProblem::OptionLike:
-            return prefix + QStringLiteral("die Adresse beginnt mit \"-\" und wäre für git eine Option");
+            return prefix +
+                   QStringLiteral("die Adresse beginnt mit \"-\" und wäre für git eine Option");
         case gitclone::URLProblem::NoSchemeOrHost:
             return prefix + QStringLiteral("Schema oder Host fehlt");
         case gitclone::URLProblem::None:
         case gitclone::URLProblem::Unparseable:
-        case gitclone::URLProblem::CredentialsUnprotected: break;
+        case gitclone::URLProblem::CredentialsUnprotected:
+            break;
     }
     return prefix + QString::fromStdString(e.detail);
 }
@@ -50,10 +63,14 @@ QString gitErrorText(const base::Error& err) {
     if (!e) return QString::fromStdString(err.message());
     const QString detail = QString::fromStdString(e->detail);
     switch (e->failure) {
-        case Failure::NotInstalled: return QStringLiteral("Git ist nicht installiert");
-        case Failure::InvalidURL: return invalidURL(*e);
-        case Failure::TargetExists: return QStringLiteral("Zielordner existiert bereits: ") + detail;
-        case Failure::Canceled: return QStringLiteral("Abgebrochen.");
+        case Failure::NotInstalled:
+            return QStringLiteral("Git ist nicht installiert");
+        case Failure::InvalidURL:
+            return invalidURL(*e);
+        case Failure::TargetExists:
+            return QStringLiteral("Zielordner existiert bereits: ") + detail;
+        case Failure::Canceled:
+            return QStringLiteral("Abgebrochen.");
         case Failure::NotTopLevel:
             return QStringLiteral(
                 "Der Projektordner ist kein eigenes Git-Repository: ihm fehlt sein eigener "
@@ -71,14 +88,17 @@ QString gitErrorText(const base::Error& err) {
                 "eintragen; die App tut das nie von sich aus.");
         case Failure::Deadline:
             return stepPrefix(e->step) +
-                   QStringLiteral("Git hat zu lange gebraucht und wurde beendet. Bitte versuche es "
-                                  "erneut.");
+                   QStringLiteral(
+                       "Git hat zu lange gebraucht und wurde beendet. Bitte versuche es "
+                       "erneut.");
         case Failure::Stalled:
             return stepPrefix(e->step) +
-                   QStringLiteral("Die Übertragung kam zwei Minuten lang nicht voran und wurde "
-                                  "abgebrochen. Prüfe deine Internetverbindung und versuche es "
-                                  "erneut.");
-        case Failure::GitFailed: return stepPrefix(e->step) + detail;
+                   QStringLiteral(
+                       "Die Übertragung kam zwei Minuten lang nicht voran und wurde "
+                       "abgebrochen. Prüfe deine Internetverbindung und versuche es "
+                       "erneut.");
+        case Failure::GitFailed:
+            return stepPrefix(e->step) + detail;
     }
     return QString::fromStdString(err.message());
 }

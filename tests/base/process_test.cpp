@@ -17,7 +17,7 @@ namespace {
 
 // A temporary folder first on PATH, then the system folders.
 class ProcessTest : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir bin;
     testenv::ScopedEnv path{"PATH", (bin.path() + ":/usr/bin:/bin").toUtf8()};
 
@@ -109,9 +109,11 @@ TEST_F(ProcessTest, KilledAtDeadlineWithPartialOutputAndWholeTree) {
     QTemporaryDir work;
     const QString marker = QDir(work.path()).filePath("grandchild-alive");
     // The grandchild would write the marker after the deadline if it survived the kill.
-    script("slow", ("echo begonnen; (sleep 1; touch '" + marker.toStdString() + "') & sleep 30").c_str());
+    script("slow",
+           ("echo begonnen; (sleep 1; touch '" + marker.toStdString() + "') & sleep 30").c_str());
     const auto start = Context::Clock::now();
-    auto r = base::run(Context::withTimeout(Context::background(), 300ms), {"slow", {}, {}, {}, {}});
+    auto r =
+        base::run(Context::withTimeout(Context::background(), 300ms), {"slow", {}, {}, {}, {}});
     EXPECT_LT(Context::Clock::now() - start, 5s);
     EXPECT_TRUE(r.error.is(base::ErrDeadlineExceeded));
     EXPECT_EQ(r.output, "begonnen\n");
@@ -125,8 +127,11 @@ TEST_F(ProcessTest, EnvironmentEntriesOverrideAndWorkDirApplies) {
     testenv::ScopedEnv gone("TW_GONE", "geerbt");
     script("show", "echo \"$TW_PROBE $TW_OTHER ${TW_GONE-weg}\"; pwd");
     auto r = base::run(Context::background(),
-                       {"show", {}, work.path().toStdString(),
-                        {{"TW_PROBE", "eins"}, {"TW_OTHER", "x"}, {"TW_PROBE", "neu"}}, {},
+                       {"show",
+                        {},
+                        work.path().toStdString(),
+                        {{"TW_PROBE", "eins"}, {"TW_OTHER", "x"}, {"TW_PROBE", "neu"}},
+                        {},
                         {"TW_GONE"}});
     ASSERT_FALSE(r.error) << r.error.message();
     EXPECT_EQ(r.output, "neu x weg\n" + QDir(work.path()).canonicalPath().toStdString() + "\n");

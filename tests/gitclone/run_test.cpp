@@ -47,7 +47,8 @@ TEST_F(FakeGit, PassesEachArgumentWholeForbidsPromptsAndStaysInTheProject) {
     setEnv("GIT_DIR", path("anderswo"));
     const std::string dir = path("wc");
     QDir().mkpath(QString::fromStdString(dir));
-    const auto out = runGit(bg, {Step::Commit, dir, {"commit", "-m", "  zwei\nZeilen \"x\" $HOME *", ""}});
+    const auto out =
+        runGit(bg, {Step::Commit, dir, {"commit", "-m", "  zwei\nZeilen \"x\" $HOME *", ""}});
     ASSERT_TRUE(out.ok()) << out.error().message();
     // Untrimmed on success.
     EXPECT_EQ(out->out, "<commit>\n<-m>\n<  zwei\nZeilen \"x\" $HOME *>\n<>\nprompt=0 pwd=" + dir +
@@ -69,10 +70,11 @@ TEST_F(FakeGit, FailedStepsCarryGitsTrimmedWordsWithoutUserInfo) {
     const StepCase cases[] = {
         {"status", "", [](auto& wc) { return HasChanges(bg, wc).error(); }, Step::Status, "",
          "status\n"},
-        {"ls-files", "\n  fatal: kaputt \n\n", [](auto& wc) { return HasConflicts(bg, wc).error(); },
-         Step::Conflicts, "fatal: kaputt", "ls-files\n"},
-        {"add", "fatal: add", [](auto& wc) { return Commit(bg, wc, "m"); }, Step::Add,
-         "fatal: add", "rev-parse\nadd\n"},
+        {"ls-files", "\n  fatal: kaputt \n\n",
+         [](auto& wc) { return HasConflicts(bg, wc).error(); }, Step::Conflicts, "fatal: kaputt",
+         "ls-files\n"},
+        {"add", "fatal: add", [](auto& wc) { return Commit(bg, wc, "m"); }, Step::Add, "fatal: add",
+         "rev-parse\nadd\n"},
         {"commit", "nichts", [](auto& wc) { return Commit(bg, wc, "m"); }, Step::Commit, "nichts",
          "rev-parse\nadd\ncommit\n"},
         {"clone", "fatal: 'https://anna:geheim@gitlab.example/p.git' not found",
@@ -139,8 +141,8 @@ TEST(ProgressDisplay, FiguresAndPhasesFromAnyLanguage) {
         "Empfange Objekte:  33% (101/300)\rremote: Total 3 (delta 0)\nEmpfange Objekte: 100% "
         "(300/300), 1 MiB | 2 MiB/s, Fertig.\nLöse Unterschiede auf: 100% (5/5), Fertig.\n";
     for (size_t i = 0; i < text.size(); i += 7) reader.feed(std::string_view(text).substr(i, 7));
-    const std::vector<std::pair<int, int>> expected = {{50, 0}, {100, 0}, {0, 1}, {33, 1},
-                                                       {100, 1}, {100, 2}};
+    const std::vector<std::pair<int, int>> expected = {{50, 0}, {100, 0}, {0, 1},
+                                                       {33, 1}, {100, 1}, {100, 2}};
     std::vector<std::pair<int, int>> got;
     for (const auto& p : seen) got.emplace_back(p.percent, p.phase);
     EXPECT_EQ(got, expected);
@@ -156,8 +158,10 @@ TEST_F(FakeGit, CredentialsStayOffTheCommandLines) {
     ASSERT_FALSE(Pull(bg, wc, url, creds));
     ASSERT_FALSE(Push(bg, wc, url, creds));
     const std::string calls = readFile(path("calls.args"));
-    EXPECT_THAT(calls, ::testing::HasSubstr("clone --progress https://gitlab.example/p.git " + wc + "\n"));
-    EXPECT_THAT(calls, ::testing::HasSubstr("remote set-url origin https://gitlab.example/p.git\n"));
+    EXPECT_THAT(calls,
+                ::testing::HasSubstr("clone --progress https://gitlab.example/p.git " + wc + "\n"));
+    EXPECT_THAT(calls,
+                ::testing::HasSubstr("remote set-url origin https://gitlab.example/p.git\n"));
     EXPECT_THAT(calls, ::testing::HasSubstr("fetch --progress https://gitlab.example/p.git HEAD"));
     EXPECT_THAT(calls, ::testing::HasSubstr("push --progress https://gitlab.example/p.git\n"));
     EXPECT_EQ(calls.find("s3cret"), std::string::npos);
@@ -172,9 +176,15 @@ TEST_F(FakeGit, EveryOperationNeedsGitOnPath) {
     const std::function<base::Error()> ops[] = {
         // Before the target or the URL is looked at.
         [&] { return Clone(bg, "https://gitlab.example/p.git", wc, {}); },
-        [&] { return Clone(bg, "-bad@x", path("new"), {"a", "b"}); },
-        [&] { return Pull(bg, wc, "-bad@x", {"a", "b"}); },
-        [&] { return Fetch(bg, wc, "-bad@x", {"a", "b"}); },
+        [&] {
+            return Clone(bg, "-bad@x", path("new"), {"a", "b"});
+        },
+        [&] {
+            return Pull(bg, wc, "-bad@x", {"a", "b"});
+        },
+        [&] {
+            return Fetch(bg, wc, "-bad@x", {"a", "b"});
+        },
         [&] { return Merge(bg, wc); },
         [&] { return Push(bg, wc, "https://gitlab.example/p.git", {}); },
         [&] { return HasChanges(bg, wc).error(); },

@@ -51,8 +51,8 @@ class Conflicts : public gittest::Repos {
         EXPECT_FALSE(MergeInProgress(bg, wc).value());
         const base::Error pushed = Push(bg, wc, url_, {});
         EXPECT_FALSE(pushed) << pushed.message();
-        const auto listed = git({}, {"--git-dir", path(remote_), "ls-tree", "--name-only",
-                                     "main", file});
+        const auto listed =
+            git({}, {"--git-dir", path(remote_), "ls-tree", "--name-only", "main", file});
         if (listed.empty()) return "";
         return git({}, {"--git-dir", path(remote_), "show", "main:" + file});
     }

@@ -54,7 +54,9 @@ class Sync : public gittest::Repos {
         git({}, {"config", "--global", "uploadpack.packObjectsHook", hook.toStdString()});
     }
     void manyFiles(int n) {
-        for (int i = 0; i < n; ++i) writeFile(path("seed"), "f" + std::to_string(i), std::string(3000, char('a' + i % 26)) + std::to_string(i));
+        for (int i = 0; i < n; ++i)
+            writeFile(path("seed"), "f" + std::to_string(i),
+                      std::string(3000, char('a' + i % 26)) + std::to_string(i));
         git(path("seed"), {"add", "-A"});
         git(path("seed"), {"commit", "--quiet", "-m", "viele"});
         git(path("seed"), {"push", "--quiet", "origin", "main"});
@@ -83,9 +85,9 @@ TEST_F(Sync, CancelledCloneRemovesOnlyTheFolderItMade) {
     QDir().mkpath(QString::fromStdString(root));
     writeFile(root, "anderes/behalten.txt", "x");
     const std::string target = root + "/projekt";
-    const base::Error err = cancelWhen(
-        [&](const base::Context& ctx) { return Clone(ctx, url_, target, {}); },
-        [&] { return fs::exists(target + "/.git"); });
+    const base::Error err =
+        cancelWhen([&](const base::Context& ctx) { return Clone(ctx, url_, target, {}); },
+                   [&] { return fs::exists(target + "/.git"); });
     ASSERT_TRUE(err);
     EXPECT_EQ(payload(err)->failure, Failure::Canceled);
     EXPECT_EQ(payload(err)->step, Step::Clone);
@@ -189,8 +191,8 @@ TEST_F(Sync, LineEndingSettingsAreNeitherConflictsNorLost) {
 
 TEST_F(Sync, IdentityFromConfigOrEnvironment) {
     const std::string wc = cloned("a");
-    Unset vars[] = {Unset("GIT_AUTHOR_NAME"), Unset("GIT_AUTHOR_EMAIL"), Unset("GIT_COMMITTER_NAME"),
-                    Unset("GIT_COMMITTER_EMAIL"), Unset("EMAIL")};
+    Unset vars[] = {Unset("GIT_AUTHOR_NAME"), Unset("GIT_AUTHOR_EMAIL"),
+                    Unset("GIT_COMMITTER_NAME"), Unset("GIT_COMMITTER_EMAIL"), Unset("EMAIL")};
     EXPECT_FALSE(HasIdentity(bg, wc).value());
     EXPECT_FALSE(HasIdentity(bg, {}).value());
     writeFile(wc, "x.txt", "x");

@@ -25,7 +25,8 @@ TEST(GitErrorText, TodaysTextsForTodaysCasesAndSentencesForTheNewOnes) {
          "git clone fehlgeschlagen: fatal: repository not found"},
         {gitError(Step::CleanRemote, Failure::GitFailed, "error: locked"),
          "Remote-URL konnte nach dem Klonen nicht bereinigt werden: error: locked"},
-        {gitError(Step::Fetch, Failure::GitFailed, "fatal: x"), "git pull fehlgeschlagen: fatal: x"},
+        {gitError(Step::Fetch, Failure::GitFailed, "fatal: x"),
+         "git pull fehlgeschlagen: fatal: x"},
         {gitError(Step::Merge, Failure::GitFailed, conflictOut.toStdString()),
          "git pull fehlgeschlagen: " + conflictOut},
         {gitError(Step::Push, Failure::GitFailed, ""), "git push fehlgeschlagen: "},
@@ -56,28 +57,31 @@ TEST(GitErrorText, TodaysTextsForTodaysCasesAndSentencesForTheNewOnes) {
 TEST(GitErrorText, OwnSentencesNameTheStepAndLeaveGitsChatterOut) {
     const QString stalled =
         ui::gitErrorText(gitError(Step::Clone, Failure::Stalled, "", base::ErrSilent));
-    EXPECT_TRUE(stalled.startsWith("git clone fehlgeschlagen: Die Übertragung")) << stalled.toStdString();
-    const QString late = ui::gitErrorText(
-        gitError(Step::Commit, Failure::Deadline, "", base::ErrDeadlineExceeded));
-    EXPECT_TRUE(late.startsWith("git commit fehlgeschlagen: Git hat zu lange")) << late.toStdString();
+    EXPECT_TRUE(stalled.startsWith("git clone fehlgeschlagen: Die Übertragung"))
+        << stalled.toStdString();
+    const QString late =
+        ui::gitErrorText(gitError(Step::Commit, Failure::Deadline, "", base::ErrDeadlineExceeded));
+    EXPECT_TRUE(late.startsWith("git commit fehlgeschlagen: Git hat zu lange"))
+        << late.toStdString();
 
-    const QString dubious = ui::gitErrorText(gitError(
-        Step::Status, Failure::DubiousOwnership,
-        "fatal: detected dubious ownership in repository at '/media/stick/p'"));
-    for (const char* part : {"USB-Stick", "exFAT", "Netzwerkfreigabe", "safe.directory",
-                             "internen Laufwerk"}) {
+    const QString dubious = ui::gitErrorText(
+        gitError(Step::Status, Failure::DubiousOwnership,
+                 "fatal: detected dubious ownership in repository at '/media/stick/p'"));
+    for (const char* part :
+         {"USB-Stick", "exFAT", "Netzwerkfreigabe", "safe.directory", "internen Laufwerk"}) {
         EXPECT_TRUE(dubious.contains(QString::fromUtf8(part))) << part;
     }
     EXPECT_FALSE(dubious.contains("fatal:"));
-    EXPECT_TRUE(ui::gitErrorText(gitError(Step::Add, Failure::NotTopLevel, "/w/p")).contains(".git"));
+    EXPECT_TRUE(
+        ui::gitErrorText(gitError(Step::Add, Failure::NotTopLevel, "/w/p")).contains(".git"));
 }
 
 TEST(GitErrorText, RealErrorsOfTheGitLayer) {
     QTemporaryDir tmp;
     const std::string target = tmp.path().toStdString();
     if (!gitclone::Available()) GTEST_SKIP() << "git missing";
-    EXPECT_EQ(ui::gitErrorText(gitclone::Clone(base::Context::background(), "https://h/p.git",
-                                               target, {})),
+    EXPECT_EQ(ui::gitErrorText(
+                  gitclone::Clone(base::Context::background(), "https://h/p.git", target, {})),
               "Zielordner existiert bereits: " + QString::fromStdString(target));
     EXPECT_EQ(ui::gitErrorText(gitclone::Clone(base::Context::background(),
                                                "http://anna:alt@gitlab.example/p.git",
