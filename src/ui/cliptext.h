@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace ui {
+
+// The most project rows the list builds; the rest are counted in moreProjectsLine.
+inline constexpr int kMaxProjectRows = 1000;
+
+// "… und N weitere Projekte" (one: "… und 1 weiteres Projekt").
+QString moreProjectsLine(int n);
+
+// A status text as a label shows it: the first line (the step that failed) and the last 19
+// lines (where tools put the reason), with a line "…" between them when lines were left out.
+// Shorter texts come back unchanged.
+QString clipStatus(const QString& text);
+
+}  // namespace ui
