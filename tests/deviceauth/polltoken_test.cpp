@@ -157,6 +157,15 @@ TEST(PollToken, StopsAtAFinalErrorWithoutRetrying) {
         EXPECT_EQ(token.error().message(), c.text);
         EXPECT_EQ(server.count("POST", TokenPath), 2u);
     }
+
+    // An address that cannot work is not asked again either.
+    HttpServer unused;
+    RecordingClient rc(unused);
+    rc.client.BaseURL = "ftp://127.0.0.1";
+    auto token = rc.client.PollToken(base::Context::background(), code(2));
+    ASSERT_FALSE(token.ok());
+    EXPECT_TRUE(token.error().is(httpclient::ErrBadAddress)) << token.error().message();
+    EXPECT_TRUE(rc.recorded().empty());
 }
 
 TEST(PollToken, CallsOnPollBeforeEachPollOnThePollingThread) {
