@@ -9,11 +9,13 @@ std::string Error::text() const {
     return "tidewillow-API-Fehler (" + std::to_string(StatusCode) + "): " + Code;
 }
 
-base::Error Decode(std::int64_t status, std::string_view body) {
+namespace {
+
+base::Error decode(std::int64_t status, const base::Result<Json>& value) {
     Error e;
     e.StatusCode = status;
     // Lenient on purpose: each envelope field is taken when it is a string, whatever the rest is.
-    if (const auto value = parseFirstValue(body)) {
+    if (value) {
         const Json* envelope = member(*value, "error");
         if (envelope && envelope->is_object()) {
             if (const Json* code = member(*envelope, "code"); code && code->is_string()) {
@@ -26,6 +28,16 @@ base::Error Decode(std::int64_t status, std::string_view body) {
     }
     std::string text = e.text();
     return base::Error::withPayload(std::move(text), std::move(e));
+}
+
+}  // namespace
+
+base::Error Decode(std::int64_t status, std::string_view body) {
+    return decode(status, parseFirstValue(body));
+}
+
+base::Error Decode(const base::Context& ctx, const httpclient::Response& answer) {
+    return decode(answer.status, parseFirstValue(answer.body, ctx, answer.deadline));
 }
 
 }  // namespace apierror

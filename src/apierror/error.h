@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/context.h"
 #include "base/error.h"
+#include "httpclient/client.h"
 
 namespace apierror {
 
@@ -23,5 +25,8 @@ struct Error {
 // not JSON, or of another shape just leaves Code and Message empty. The returned base::Error's
 // message is the Error's text.
 base::Error Decode(std::int64_t status, std::string_view body);
+// The same for an answer, its body read only until the request's deadline or until ctx ends
+// (then Code and Message stay empty).
+base::Error Decode(const base::Context& ctx, const httpclient::Response& answer);
 
 }  // namespace apierror

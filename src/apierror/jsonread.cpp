@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <cctype>
-#include <istream>
-#include <streambuf>
+#include <type_traits>
 
 namespace apierror {
 
 namespace {
 
+using Clock = base::Context::Clock;
+
+// ASCII only: the keys are ASCII, and the C library's tolower follows the user's locale.
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool equalFold(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 const char* typeName(const Json& v) {
@@ -38,65 +42,229 @@ const char* typeName(const Json& v) {
     }
 }
 
-// A read-only stream buffer over text that is not copied.
-class BodyBuffer : public std::streambuf {
-  public:
-    explicit BodyBuffer(std::string_view s) {
-        // Only read from: the get area is never written through.
-        char* begin = const_cast<char*>(s.data());
-        setg(begin, begin, begin + s.size());
-    }
-};
-
 bool onlySpace(std::string_view s) {
     return std::all_of(s.begin(), s.end(),
                        [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }
 
+constexpr const char* ReadingPrefix = "Antwort des Dienstes nicht lesbar: ";
+
+enum class Failure { None, Syntax, Limit, Time };
+
+struct Parsed {
+    Json value;
+    Failure failure = Failure::None;
+    base::Error err;
+};
+
+// Builds the tree from the parser's events. Unlike nlohmann's own builder it appends each key
+// without looking for an earlier equal one (that search made an object of n keys cost n²), and
+// it refuses to nest deeper than kMaxDepth, to hold more than kMaxValues values and to go on past
+// the deadline.
+class TreeBuilder {
+  public:
+    using string_t = Json::string_t;
+
+    TreeBuilder(Json& root, const base::Context& ctx, Clock::time_point deadline)
+        : root_(root), ctx_(ctx), deadline_(deadline) {}
+
+    bool null() { return place(Json(nullptr)); }
+    bool boolean(bool v) { return place(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return place(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return place(Json(v)); }
+    bool number_float(Json::number_float_t v, const string_t&) { return place(Json(v)); }
+    bool string(string_t& v) { return place(Json(std::move(v))); }
+    bool binary(Json::binary_t&) { return false; }  // never produced from JSON text
+
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t& k) {
+        // ordered_map is a vector of pairs; appending to it directly keeps a repeated key as a
+        // second entry, and member() takes the last of them.
+        auto& members =
+            static_cast<Json::object_t::Container&>(open_.back()->get_ref<Json::object_t&>());
+        members.emplace_back(std::move(k), nullptr);
+        slot_ = &members.back().second;
+        return onTime();
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        if constexpr (std::is_base_of_v<Json::out_of_range, Exception>) {
+            // A number beyond the range of a double ("1e999") is reported apart from the rest.
+            fail(Failure::Syntax, "kein gültiges JSON (Zahl außerhalb des Wertebereichs)");
+        } else if constexpr (std::is_base_of_v<Json::parse_error, Exception>) {
+            fail(Failure::Syntax, "kein gültiges JSON (Zeichen " + std::to_string(e.byte) + ")");
+        } else {
+            fail(Failure::Syntax, "kein gültiges JSON");
+        }
+        return false;
+    }
+
+    Failure failure() const { return failure_; }
+    const base::Error& error() const { return err_; }
+
+  private:
+    // Puts a finished value where the parser is: the root, the next array element or the value
+    // of the key just read. Returns where it went.
+    Json* put(Json&& v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        if (Json& parent = *open_.back(); parent.is_array()) {
+            auto& items = parent.get_ref<Json::array_t&>();
+            items.push_back(std::move(v));
+            return &items.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+
+    bool place(Json&& v) {
+        if (!counted()) return false;
+        put(std::move(v));
+        return onTime();
+    }
+
+    bool open(Json::value_t type) {
+        if (open_.size() >= kMaxDepth) {
+            fail(Failure::Limit,
+                 "zu tief verschachtelt (mehr als " + std::to_string(kMaxDepth) + " Ebenen)");
+            return false;
+        }
+        if (!counted()) return false;
+        // While a container is open nothing is added to its parent, so the pointer stays valid.
+        open_.push_back(put(Json(type)));
+        return onTime();
+    }
+
+    bool counted() {
+        if (++values_ <= kMaxValues) return true;
+        fail(Failure::Limit, "mehr als " + std::to_string(kMaxValues) + " Werte");
+        return false;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    // Looks at the clock every so many values: cheap, and still within milliseconds.
+    bool onTime() {
+        if (++events_ % 4096 != 0) return true;
+        if (base::Error end = ctx_.err()) {
+            err_ = base::Error::wrap(ReadingPrefix, end);
+        } else if (Clock::now() >= deadline_) {
+            err_ = base::Error::wrap(ReadingPrefix, httpclient::ErrTimeout);
+        } else {
+            return true;
+        }
+        failure_ = Failure::Time;
+        return false;
+    }
+
+    void fail(Failure f, std::string detail) {
+        failure_ = f;
+        err_ = readingError(std::move(detail));
+    }
+
+    Json& root_;
+    const base::Context& ctx_;
+    Clock::time_point deadline_;
+    std::vector<Json*> open_;
+    Json* slot_ = nullptr;
+    std::uint64_t events_ = 0;
+    std::size_t values_ = 0;
+    Failure failure_ = Failure::None;
+    base::Error err_;
+};
+
+Parsed parse(std::string_view body, const base::Context& ctx, Clock::time_point deadline) {
+    Parsed out;
+    if (onlySpace(body)) {
+        out.failure = Failure::Syntax;
+        out.err = readingError("leere Antwort");
+        return out;
+    }
+    TreeBuilder builder(out.value, ctx, deadline);
+    // Not strict: reading stops after the first value instead of demanding the end of input.
+    const bool ok = Json::sax_parse(body.data(), body.data() + body.size(), &builder,
+                                    Json::input_format_t::json, /*strict=*/false);
+    if (!ok) {
+        out.failure = builder.failure();
+        out.err = builder.error();
+        if (!out.err) {  // a refusal without a reason of ours cannot happen; stay an error anyway
+            out.failure = Failure::Syntax;
+            out.err = readingError("kein gültiges JSON");
+        }
+        out.value = Json();
+    }
+    return out;
+}
+
 }  // namespace
 
 base::Error readingError(std::string detail) {
-    std::string message = "Antwort des Dienstes nicht lesbar: " + detail;
+    std::string message = ReadingPrefix + detail;
     return base::Error::withPayload(std::move(message), ReadingError{std::move(detail)});
 }
 
 base::Result<Json> parseFirstValue(std::string_view body) {
-    if (onlySpace(body)) return readingError("leere Antwort");
-    // Reading from a stream stops after the first value instead of demanding the end of input.
-    // The stream reads the body where it lies: a string stream would hold two more copies.
-    BodyBuffer buffer(body);
-    std::istream in(&buffer);
-    Json value;
-    try {
-        in >> value;
-    } catch (const Json::parse_error& e) {
-        return readingError("kein gültiges JSON (Zeichen " + std::to_string(e.byte) + ")");
-    } catch (const Json::out_of_range&) {
-        // A number beyond the range of a double ("1e999") is reported apart from parse errors.
-        return readingError("kein gültiges JSON (Zahl außerhalb des Wertebereichs)");
-    }
-    return value;
+    return parseFirstValue(body, base::Context::background(), Clock::time_point::max());
 }
 
-base::Error parseAnswerError(const httpclient::Response& answer, const base::Error& parseError) {
-    if (answer.truncated) {
+base::Result<Json> parseFirstValue(std::string_view body, const base::Context& ctx,
+                                   Clock::time_point deadline) {
+    Parsed p = parse(body, ctx, deadline);
+    if (p.err) return p.err;
+    return std::move(p.value);
+}
+
+namespace {
+
+base::Result<Json> parseAnswer(const base::Context& ctx, const httpclient::Response& answer) {
+    Parsed p = parse(answer.body, ctx, answer.deadline);
+    if (!p.err) return std::move(p.value);
+    if (answer.truncated && p.failure == Failure::Syntax) {
+        // The value did not end within the part kept: the size is the reason, not the syntax.
         constexpr std::size_t MiB = 1024 * 1024;
         const std::size_t n = answer.body.size();
         return readingError("Antwort größer als " + (n >= MiB && n % MiB == 0
                                                          ? std::to_string(n / MiB) + " MiB"
                                                          : std::to_string(n) + " Bytes"));
     }
-    return parseError;
+    return p.err;
+}
+
+}  // namespace
+
+base::Error readAnswerWith(const base::Context& ctx, const httpclient::Response& answer,
+                           const std::function<void(Fields&)>& read) {
+    base::Result<Json> value = parseAnswer(ctx, answer);
+    if (!value.ok()) return value.error();
+    Fields top(value.value(), "");
+    if (!top.error()) read(top);
+    return top.error();
 }
 
 const Json* member(const Json& v, std::string_view key) {
     if (!v.is_object()) return nullptr;
-    if (const auto it = v.find(std::string(key)); it != v.end()) return &*it;
-    const Json* found = nullptr;
-    for (const auto& [k, item] : v.items()) {
-        if (equalFold(k, key)) found = &item;
+    // One pass: the last exact key, else the last that differs only in case. The records ask for
+    // a handful of keys each, so the scan costs time in proportion to the body at most.
+    const Json* exact = nullptr;
+    const Json* folded = nullptr;
+    for (const auto& [k, item] : v.get_ref<const Json::object_t&>()) {
+        if (k == key) {
+            exact = &item;
+        } else if (!exact && equalFold(k, key)) {
+            folded = &item;
+        }
     }
-    return found;
+    return exact ? exact : folded;
 }
 
 Fields::Fields(const Json& value, std::string where) : value_(value), where_(std::move(where)) {
@@ -119,6 +287,11 @@ std::string Fields::path(std::string_view key) const {
 void Fields::fail(std::string_view key, const char* expected, const Json& got) {
     err_ = readingError("\"" + path(key) + "\": " + expected +
                         " erwartet, erhalten: " + typeName(got));
+}
+
+void Fields::failTooLong(std::string_view key) {
+    err_ = readingError("\"" + path(key) + "\": mehr als " + std::to_string(kMaxListItems) +
+                        " Einträge");
 }
 
 Fields& Fields::text(std::string_view key, std::string& out) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,29 +10,51 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "base/result.h"
 #include "httpclient/client.h"
 
 // How every answer of the service is read, in one place for every record:
 // - one JSON value is read from the start of the body; whatever follows it is ignored;
-// - keys match without regard to ASCII letter case, an exact match winning;
+// - keys match without regard to ASCII letter case, an exact match winning; of several keys that
+//   match alike, the last one sent wins;
 // - keys a record does not name are ignored, at any depth;
 // - a missing key or null leaves the field empty (text) or 0 (whole number);
 // - a value of the wrong JSON type (text for a number, a fraction or exponent for a whole number,
-//   a number for text) fails the whole reading, as do an empty body and one that is not JSON.
+//   a number for text) fails the whole reading, as do an empty body and one that is not JSON;
+// - the reading costs time in proportion to the body, refuses nesting deeper than kMaxDepth and
+//   more than kMaxValues values, and stops when the request's time is up.
 namespace apierror {
 
-// Keeps the order of the keys as sent, which decides between keys equal but for case.
+// Keeps the order of the keys as sent, which decides between keys equal but for case. Objects
+// read here keep every key as sent, a repeated one too; look values up with member() only.
 using Json = nlohmann::ordered_json;
+
+// The most arrays and objects open at once. The service's records nest three deep; the limit
+// keeps a body of brackets from costing memory and time far beyond its size.
+inline constexpr std::size_t kMaxDepth = 128;
+// The most values (of any kind, containers included) one answer may hold. Each costs up to some
+// 80 bytes in the tree, so a body of 4 MiB of "" or {} would otherwise take 150 MB and more. A
+// real answer holds a few values per record; 4 MiB of real records come to under 200000.
+inline constexpr std::size_t kMaxValues = 500000;
+// The most elements a list of records may have. A real record takes well over 40 bytes, so no
+// list that fits the body limit comes near; a list of empty ones ("[{},{},…]") would otherwise
+// cost some 200 bytes of records for each 3 bytes of body.
+inline constexpr std::size_t kMaxListItems = 100000;
 
 // The payload of every reading error, so callers can tell it from a transport error.
 struct ReadingError {
     std::string detail;
 };
 
-// The first JSON value of body. Fails when the body is empty or does not start with JSON.
+// The first JSON value of body. Fails when the body is empty, does not start with JSON, nests
+// deeper than kMaxDepth or holds more than kMaxValues values. The second form also stops once ctx
+// ends (with ctx's error) or the deadline passes (with httpclient::ErrTimeout), each wrapped in
+// "Antwort des Dienstes nicht lesbar: ".
 base::Result<Json> parseFirstValue(std::string_view body);
+base::Result<Json> parseFirstValue(std::string_view body, const base::Context& ctx,
+                                   base::Context::Clock::time_point deadline);
 
 // The value under key in an object: the exact key if present, otherwise the last key that differs
 // only in letter case. nullptr when v is not an object or has no such key.
@@ -50,7 +74,7 @@ class Fields {
     template <class F>
     Fields& object(std::string_view key, F&& read);
     // An array of records, in order: read(Fields&, T&) reads one. A null element stays an empty
-    // record. On failure `out` is left untouched.
+    // record. More than kMaxListItems elements fail. On failure `out` is left untouched.
     template <class T, class F>
     Fields& list(std::string_view key, std::vector<T>& out, F&& read);
 
@@ -61,6 +85,7 @@ class Fields {
     const Json* field(std::string_view key) const;
     std::string path(std::string_view key) const;
     void fail(std::string_view key, const char* expected, const Json& got);
+    void failTooLong(std::string_view key);
 
     const Json& value_;
     std::string where_;
@@ -71,7 +96,11 @@ class Fields {
 base::Error readingError(std::string detail);
 
 // Reads an answer body as one record: read(Fields&) gets the top-level object. A body cut off
-// at the client's limit fails when the JSON value does not end within it.
+// at the client's limit fails when the JSON value does not end within it. The reading ends with
+// the request: at the answer's deadline or when ctx ends.
+template <class F>
+base::Error readAnswer(const base::Context& ctx, const httpclient::Response& answer, F&& read);
+// The same without a context: bounded by the answer's deadline alone.
 template <class F>
 base::Error readAnswer(const httpclient::Response& answer, F&& read);
 
@@ -95,6 +124,10 @@ Fields& Fields::list(std::string_view key, std::vector<T>& out, F&& read) {
         fail(key, "eine Liste", *v);
         return *this;
     }
+    if (v->size() > kMaxListItems) {
+        failTooLong(key);
+        return *this;
+    }
     std::vector<T> items;
     items.reserve(v->size());
     for (std::size_t i = 0; i < v->size(); ++i) {
@@ -111,15 +144,19 @@ Fields& Fields::list(std::string_view key, std::vector<T>& out, F&& read) {
     return *this;
 }
 
-base::Error parseAnswerError(const httpclient::Response& answer, const base::Error& parseError);
+// readAnswer's work. The tree lives only in here, in code built for speed: freeing a large one
+// in unoptimised code costs more than reading it.
+base::Error readAnswerWith(const base::Context& ctx, const httpclient::Response& answer,
+                           const std::function<void(Fields&)>& read);
+
+template <class F>
+base::Error readAnswer(const base::Context& ctx, const httpclient::Response& answer, F&& read) {
+    return readAnswerWith(ctx, answer, [&read](Fields& f) { read(f); });
+}
 
 template <class F>
 base::Error readAnswer(const httpclient::Response& answer, F&& read) {
-    base::Result<Json> value = parseFirstValue(answer.body);
-    if (!value.ok()) return parseAnswerError(answer, value.error());
-    Fields top(value.value(), "");
-    if (!top.error()) read(top);
-    return top.error();
+    return readAnswer(base::Context::background(), answer, std::forward<F>(read));
 }
 
 }  // namespace apierror

@@ -24,13 +24,20 @@ struct DeviceCode {
     std::string VerifyURL;       // the page where the user confirms
     std::int64_t ExpiresIn = 0;  // lifetime in seconds
     std::int64_t Interval = 0;   // seconds between two polls
+    // When the code runs out: the answer's arrival plus ExpiresIn, for a countdown. Set by
+    // RequestCode; PollToken counts the lifetime from its own start.
+    base::Context::Clock::time_point ExpiresAt{};
 };
 
 // The outcome of one poll: exactly one of a non-empty token, pending, or an error.
 struct PollResult {
     std::string token;
     bool pending = false;
+    bool slowDown = false;  // with pending: the service asked for longer waits
     base::Error err;
+    // With err: the poll may be sent again. Set for no answer (connection failure, timeout) and
+    // for a 5xx answer without a code of the sign-in; never for the context's end.
+    bool transient = false;
 };
 
 // Made for one sign-in or sign-out and dropped afterwards. Every call blocks the calling worker
@@ -47,13 +54,16 @@ struct Client {
     base::Result<DeviceCode> RequestCode(const base::Context& ctx) const;
 
     // Polls until the user confirmed (the token), refused (ErrAccessDenied), the code expired
-    // (ErrExpired), another error occurred (that error, nothing is retried), or ctx ended (ctx's
-    // error). The first poll goes out at once; onPoll, when given, runs before each poll on this
-    // thread.
+    // (ErrExpired), a final error occurred (that error), or ctx ended (ctx's error). The first
+    // poll goes out at once, the next after Interval seconds (5 when below one), 5 more for
+    // each "slow_down". A transient failure (see PollResult) is polled again like a pending
+    // answer; when the lifetime ends right after one, that failure is returned instead of
+    // ErrExpired so the user sees why. onPoll, when given, runs before each poll on this thread.
     base::Result<std::string> PollToken(const base::Context& ctx, const DeviceCode& code,
                                         const std::function<void()>& onPoll = {}) const;
 
-    // One poll; used by PollToken.
+    // One poll; used by PollToken. "authorization_pending" and "slow_down" are pending with any
+    // status.
     PollResult pollOnce(const base::Context& ctx, const std::string& deviceCode) const;
 
     // Signs the token out at the service.

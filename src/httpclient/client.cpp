@@ -14,6 +14,7 @@
 namespace httpclient {
 
 const base::Error ErrTimeout = base::Error::make("Zeitüberschreitung beim Warten auf den Server");
+const base::Error ErrBadAddress = base::Error::make("ungültige Adresse");
 
 namespace {
 
@@ -63,7 +64,7 @@ base::Result<Response> Client::send(const base::Context& ctx, const Request& req
     const QUrl url(QString::fromStdString(req.url), QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {
-        return base::Error::make(what + "ungültige Adresse");
+        return base::Error::wrap(what, ErrBadAddress);
     }
 
     QNetworkRequest qreq(url);
@@ -89,6 +90,7 @@ base::Result<Response> Client::send(const base::Context& ctx, const Request& req
     Response out;
     base::Error ended;  // set when the context or the timeout ended the request
     const auto timeoutAt = base::Context::Clock::now() + timeout_;
+    out.deadline = timeoutAt;
 
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {

@@ -20,6 +20,8 @@ inline constexpr std::size_t MaxBodyBytes = 4 * 1024 * 1024;
 // The client's own timeout passed before the answer was complete. Deliberately not a context
 // error: callers treat a context end as a cancellation and a timeout as a failure to show.
 extern const base::Error ErrTimeout;
+// The URL is not an http(s) address with a host; asking again cannot help.
+extern const base::Error ErrBadAddress;
 
 struct Request {
     std::string method;
@@ -34,6 +36,8 @@ struct Response {
     // unread and `truncated` is set.
     std::string body;
     bool truncated = false;
+    // The end of the request's overall time; reading the body as JSON stops there too.
+    base::Context::Clock::time_point deadline = base::Context::Clock::time_point::max();
 };
 
 // Sends one request at a time from the calling (worker) thread and blocks until the answer.

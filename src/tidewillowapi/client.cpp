@@ -14,8 +14,8 @@ base::Error getRecord(const Client& c, const base::Context& ctx, const std::stri
     auto answer =
         c.HTTP.send(ctx, {"GET", c.BaseURL + path, {{"Authorization", "Bearer " + c.Token}}, {}});
     if (!answer.ok()) return answer.error();
-    if (answer->status != 200) return apierror::Decode(answer->status, answer->body);
-    return apierror::readAnswer(*answer, std::forward<F>(read));
+    if (answer->status != 200) return apierror::Decode(ctx, *answer);
+    return apierror::readAnswer(ctx, *answer, std::forward<F>(read));
 }
 
 void readProject(apierror::Fields& f, Project& p) {

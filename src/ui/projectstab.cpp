@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/projectlist.h"
+#include "ui/cliptext.h"
 #include "ui/commitdialog.h"
 #include "ui/identitydialog.h"
 #include "ui/layouthelpers.h"
@@ -90,7 +91,7 @@ private:
         widgets_.assign(static_cast<size_t>(list_->rowCount()), nullptr);
         const int notShown = list_->status().notShown;
         more_->setVisible(notShown > 0 && list_->rowCount() > 0);
-        more_->setText(QStringLiteral("… und %1 weitere Projekte").arg(notShown));
+        more_->setText(moreProjectsLine(notShown));
         buildFrom(0, generation_);
         scheduleRetire();
     }

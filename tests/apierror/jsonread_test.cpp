@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "apierror/error.h"
 
 namespace {
 
@@ -152,6 +155,126 @@ TEST(JsonRead, FailedListLeavesTheOutputUntouched) {
     auto r = read(R"({"items":[{"id":1},{"id":1.5}]})");
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.value().items.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonRead, OfRepeatedKeysTheLastWinsAndAnExactOneBeatsAnyCase) {
+    const struct {
+        const char* body;
+        std::string name;
+    } cases[] = {
+        {R"({"name":"first","name":"last"})", "last"},
+        {R"({"NAME":"a","name":"exact","NAME":"b"})", "exact"},
+        {R"({"name":"a","Name":"b","name":"exact"})", "exact"},
+        {R"({"Name":"a","NAME":"b","Name":"last"})", "last"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto r = read(c.body);
+        ASSERT_TRUE(r.ok()) << r.error().message();
+        EXPECT_EQ(r->name, c.name);
+    }
+}
+
+std::string deeplyNested(std::size_t depth) {
+    std::string s;
+    for (std::size_t i = 0; i < depth; ++i) s += R"({"a":)";
+    return s;
+}
+
+TEST(JsonRead, NestingIsLimited) {
+    const auto nested = [](std::size_t depth) {
+        // The answer object is one level, "extra" holds the rest.
+        return R"({"name":"n","extra":)" + std::string(depth - 1, '[') +
+               std::string(depth - 1, ']') + "}";
+    };
+    auto r = read(nested(apierror::kMaxDepth));
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->name, "n");
+
+    for (const std::string& body :
+         {nested(apierror::kMaxDepth + 1), std::string(1 << 20, '['), deeplyNested(4096)}) {
+        SCOPED_TRACE(body.substr(0, 20));
+        r = read(body);
+        ASSERT_FALSE(r.ok());
+        ASSERT_NE(r.error().as<apierror::ReadingError>(), nullptr) << r.error().message();
+        EXPECT_EQ(r.error().message(),
+                  "Antwort des Dienstes nicht lesbar: zu tief verschachtelt (mehr als 128 Ebenen)");
+        // Cut off at the limit or not, too deep is the reason.
+        EXPECT_EQ(read(body, true).error().message(), r.error().message());
+    }
+}
+
+TEST(JsonRead, ListsOfMoreThanTheLimitFail) {
+    const auto nulls = [](std::size_t n) {
+        std::string body = R"({"items":[null)";
+        for (std::size_t i = 1; i < n; ++i) body += ",null";
+        return body + "]}";
+    };
+    auto r = read(nulls(apierror::kMaxListItems));
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->items.size(), apierror::kMaxListItems);
+
+    r = read(nulls(apierror::kMaxListItems + 1));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(),
+              "Antwort des Dienstes nicht lesbar: \"items\": mehr als 100000 Einträge");
+}
+
+TEST(JsonRead, AnswersOfMoreThanTheLimitOfValuesFail) {
+    // The object, its "name", the list and the list's elements: exactly the limit.
+    std::string body = R"({"name":"n","extra":[)";
+    for (std::size_t i = 4; i < apierror::kMaxValues; ++i) body += "0,";
+    auto r = read(body + "0]}");
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->name, "n");
+
+    for (const bool truncated : {false, true}) {
+        r = read(body + "0,0]}", truncated);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().message(), "Antwort des Dienstes nicht lesbar: mehr als 500000 Werte");
+    }
+}
+
+TEST(JsonRead, EndsWithTheRequest) {
+    std::string big = R"({"items":[)";
+    for (int i = 0; i < 50000; ++i) big += R"({"id":1},)";
+    big += R"({"id":2}]})";
+    httpclient::Response answer;
+    answer.status = 200;
+    answer.body = big;
+    const auto readItems = [](const base::Context& ctx, const httpclient::Response& a) {
+        std::vector<Item> items;
+        return apierror::readAnswer(ctx, a,
+                                    [&](apierror::Fields& f) { f.list("items", items, readItem); });
+    };
+    ASSERT_FALSE(readItems(base::Context::background(), answer));
+
+    // The request's own time is up: a timeout, as if the answer had not come in time.
+    httpclient::Response late = answer;
+    late.deadline = std::chrono::steady_clock::now();
+    base::Error err = readItems(base::Context::background(), late);
+    EXPECT_TRUE(err.is(httpclient::ErrTimeout)) << err.message();
+    EXPECT_EQ(err.message(),
+              "Antwort des Dienstes nicht lesbar: " + httpclient::ErrTimeout.message());
+
+    // The caller's context ended: recognisable as such, so a cancelled sign-in stays silent.
+    const auto ctx = base::Context::withCancel(base::Context::background());
+    ctx.cancel();
+    err = readItems(ctx, answer);
+    EXPECT_TRUE(err.is(base::ErrCanceled)) << err.message();
+
+    // An error answer read too late leaves the envelope's fields empty.
+    late.status = 500;
+    late.body = R"({"error":{"code":"c","message":"m","pad":[)" + big + "]}}";
+    err = apierror::Decode(base::Context::background(), late);
+    ASSERT_NE(err.as<apierror::Error>(), nullptr);
+    EXPECT_EQ(err.message(), "tidewillow-API-Fehler (500): ");
+    late.deadline = std::chrono::steady_clock::time_point::max();
+    EXPECT_EQ(apierror::Decode(base::Context::background(), late).message(), "m");
 }
 
 }  // namespace

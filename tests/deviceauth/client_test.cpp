@@ -39,13 +39,17 @@ TEST(DeviceAuth, RequestCodeTakesOnly201) {
     const auto client = deviceauth::NewClient(server.baseUrl());
 
     server.on("POST", CodePath, Response{201, FullCode});
+    const auto asked = std::chrono::steady_clock::now();
     auto code = client.RequestCode(bg());
+    const auto answered = std::chrono::steady_clock::now();
     ASSERT_TRUE(code.ok()) << code.error().message();
     EXPECT_EQ(code->DeviceCode, "dc-1");
     EXPECT_EQ(code->UserCode, "ABCD-EFGH");
     EXPECT_EQ(code->VerifyURL, "https://x/verify");
     EXPECT_EQ(code->ExpiresIn, 600);
     EXPECT_EQ(code->Interval, 5);
+    EXPECT_GE(code->ExpiresAt, asked + 600s);
+    EXPECT_LE(code->ExpiresAt, answered + 600s);
     const auto received = server.requests().at(0);
     EXPECT_EQ(received.method, "POST");
     EXPECT_FALSE(received.hasHeader("Authorization"));
@@ -85,7 +89,7 @@ TEST(DeviceAuth, PollOnceSendsTheCodeAsAFormField) {
 }
 
 TEST(DeviceAuth, PollOnceMapsTheAnswer) {
-    enum Want { Token, Pending, AccessDenied, Expired, ApiError, Unreadable };
+    enum Want { Token, Pending, SlowDown, AccessDenied, Expired, ApiError, Unreadable };
     const struct {
         const char* name;
         int status;
@@ -107,8 +111,14 @@ TEST(DeviceAuth, PollOnceMapsTheAnswer) {
          ""},
         {"codes are compared with case", 403, R"({"error":{"code":"ACCESS_DENIED"}})", ApiError,
          "tidewillow-API-Fehler (403): ACCESS_DENIED"},
-        {"authorization_pending is an error", 400, R"({"error":{"code":"authorization_pending"}})",
-         ApiError, "tidewillow-API-Fehler (400): authorization_pending"},
+        {"authorization_pending is pending", 400, R"({"error":{"code":"authorization_pending"}})",
+         Pending, ""},
+        {"authorization_pending with any status", 428,
+         R"({"error":{"code":"authorization_pending","message":"Warte"}})", Pending, ""},
+        {"slow_down", 400, R"({"error":{"code":"slow_down"}})", SlowDown, ""},
+        {"pending codes are compared with case", 400,
+         R"({"error":{"code":"Authorization_Pending"}})", ApiError,
+         "tidewillow-API-Fehler (400): Authorization_Pending"},
         {"no envelope", 502, "Bad Gateway", ApiError, "tidewillow-API-Fehler (502): "},
     };
     HttpServer server;
@@ -125,6 +135,11 @@ TEST(DeviceAuth, PollOnceMapsTheAnswer) {
                 break;
             case Pending:
                 EXPECT_TRUE(r.pending);
+                EXPECT_FALSE(r.slowDown);
+                break;
+            case SlowDown:
+                EXPECT_TRUE(r.pending);
+                EXPECT_TRUE(r.slowDown);
                 break;
             case AccessDenied:
                 EXPECT_EQ(r.err, deviceauth::ErrAccessDenied);

@@ -84,25 +84,88 @@ TEST(PollToken, PendingPastTheLifetimeExpiresWithoutAnotherWait) {
     }
 }
 
-TEST(PollToken, StopsAtTheFirstErrorWithoutRetrying) {
+TEST(PollToken, SlowDownAddsFiveSecondsToThisAndEveryLaterWait) {
     HttpServer server;
-    server.onSequence("POST", TokenPath,
-                      {Pending, Response{500, R"({"error":{"code":"boom"}})"}, Granted});
+    const Response slowDown{400, R"({"error":{"code":"slow_down"}})"};
+    const Response stillPending{400, R"({"error":{"code":"authorization_pending"}})"};
+    server.onSequence("POST", TokenPath, {Pending, slowDown, stillPending, slowDown, Granted});
     RecordingClient rc(server);
+    auto token = rc.client.PollToken(base::Context::background(), code(3));
+    ASSERT_TRUE(token.ok()) << token.error().message();
+    EXPECT_EQ(*token, "the-token");
+    EXPECT_EQ(rc.recorded(), (std::vector<Clock::duration>{3s, 8s, 8s, 13s}));
+}
+
+TEST(PollToken, RetriesTransientFailuresAtTheInterval) {
+    const struct {
+        const char* name;
+        Response failure;
+    } cases[] = {
+        {"connection closed mid-answer",
+         Response::streamed(200, 100, [](std::size_t) { return std::string(); })},
+        {"no answer in time", Response::hang()},
+        {"500", Response{500, R"({"error":{"code":"boom"}})"}},
+        {"503 with an HTML page", Response{503, "<html>Wartung</html>", "text/html"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServer server;
+        server.onSequence("POST", TokenPath, {Pending, c.failure, c.failure, Granted});
+        RecordingClient rc(server);
+        rc.client.HTTP = httpclient::Client(300ms);
+        auto token = rc.client.PollToken(base::Context::background(), code(2));
+        ASSERT_TRUE(token.ok()) << token.error().message();
+        EXPECT_EQ(*token, "the-token");
+        EXPECT_EQ(server.count("POST", TokenPath), 4u);
+        EXPECT_EQ(rc.recorded(), (std::vector<Clock::duration>{2s, 2s, 2s}));
+    }
+}
+
+TEST(PollToken, AFailureStillThereWhenTheCodeExpiresIsReturned) {
+    HttpServer server;
+    server.on("POST", TokenPath, Response{502, R"({"error":{"code":"bad_gateway"}})"});
+    RecordingClient rc(server);
+    auto token = rc.client.PollToken(base::Context::background(), code(2, 0));
+    ASSERT_FALSE(token.ok());
+    EXPECT_EQ(token.error().message(), "tidewillow-API-Fehler (502): bad_gateway");
+    EXPECT_EQ(server.count("POST", TokenPath), 1u);
+    EXPECT_TRUE(rc.recorded().empty());
+}
+
+TEST(PollToken, StopsAtAFinalErrorWithoutRetrying) {
+    const struct {
+        const char* name;
+        Response answer;
+        std::string text;
+    } cases[] = {
+        {"unknown code", Response{400, R"({"error":{"code":"boom"}})"},
+         "tidewillow-API-Fehler (400): boom"},
+        {"refused", Response{403, R"({"error":{"code":"access_denied"}})"},
+         "Anmeldung im Browser abgelehnt"},
+        {"expired", Response{400, R"({"error":{"code":"expired_token"}})"},
+         "Gerätecode abgelaufen"},
+        {"unreadable success", Response{200, "<html>"},
+         "Antwort des Dienstes nicht lesbar: kein gültiges JSON (Zeichen 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServer server;
+        server.onSequence("POST", TokenPath, {Pending, c.answer, Granted});
+        RecordingClient rc(server);
+        auto token = rc.client.PollToken(base::Context::background(), code(2));
+        ASSERT_FALSE(token.ok());
+        EXPECT_EQ(token.error().message(), c.text);
+        EXPECT_EQ(server.count("POST", TokenPath), 2u);
+    }
+
+    // An address that cannot work is not asked again either.
+    HttpServer unused;
+    RecordingClient rc(unused);
+    rc.client.BaseURL = "ftp://127.0.0.1";
     auto token = rc.client.PollToken(base::Context::background(), code(2));
     ASSERT_FALSE(token.ok());
-    EXPECT_EQ(token.error().message(), "tidewillow-API-Fehler (500): boom");
-    EXPECT_EQ(server.count("POST", TokenPath), 2u);
-
-    // A transport failure ends the polling just the same.
-    HttpServer hanging;
-    hanging.on("POST", TokenPath, Response::hang());
-    RecordingClient slow(hanging);
-    slow.client.HTTP = httpclient::Client(300ms);
-    token = slow.client.PollToken(base::Context::background(), code(2));
-    ASSERT_FALSE(token.ok());
-    EXPECT_TRUE(token.error().is(httpclient::ErrTimeout)) << token.error().message();
-    EXPECT_EQ(hanging.count("POST", TokenPath), 1u);
+    EXPECT_TRUE(token.error().is(httpclient::ErrBadAddress)) << token.error().message();
+    EXPECT_TRUE(rc.recorded().empty());
 }
 
 TEST(PollToken, CallsOnPollBeforeEachPollOnThePollingThread) {

@@ -1,12 +1,15 @@
 // The account and project client against a service that misbehaves on purpose: a huge body, a
-// body dripped byte by byte, a connection closed mid-body, a redirect loop. Every call ends within
-// the client's overall timeout (shortened here; 15 s in the application), resident memory stays
-// near the body limit, and the error carries the text the screens show: the transport error or
-// the reading error, never a service error or an empty text.
+// body dripped byte by byte, a connection closed mid-body, a redirect loop, JSON made to be costly
+// to read (many distinct keys, deep nesting, a list of countless empty records). Every call ends
+// within the client's overall timeout (shortened here; 15 s in the application), resident memory
+// stays near the body limit, and the error carries the text the screens show: the transport error
+// or the reading error, never a service error or an empty text.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "apierror/error.h"
@@ -32,6 +35,7 @@ struct Outcome {
     base::Error err;
     Clock::duration took;
     long peakGrowthKiB;
+    std::size_t projects;
 };
 
 Outcome listProjects(const HttpServer& server) {
@@ -42,7 +46,8 @@ Outcome listProjects(const HttpServer& server) {
     const auto start = Clock::now();
     auto res = client.ListProjects(base::Context::background());
     const auto took = Clock::now() - start;
-    return {res.ok() ? base::Error() : res.error(), took, hostile::peakKiB() - before};
+    return {res.ok() ? base::Error() : res.error(), took, hostile::peakKiB() - before,
+            res.ok() ? res->size() : 0};
 }
 
 // The start of a project list that never ends, in pieces of 64 KiB.
@@ -115,6 +120,93 @@ TEST(HostileService, EveryCallEndsInTimeWithBoundedMemoryAndAShowableError) {
         // of what the server sends plays no part.
         if (!hostile::underSanitizer()) {
             EXPECT_LT(out.peakGrowthKiB, long(32 * KiB));
+        }
+    }
+}
+
+// A body of at most `limit` bytes: head, then `item(i)` for i = 0, 1, … while it fits, then tail.
+std::string filled(const std::string& head, const std::function<std::string(std::size_t)>& item,
+                   const std::string& tail, std::size_t limit) {
+    std::string body = head;
+    for (std::size_t i = 0;; ++i) {
+        std::string next = item(i);
+        if (body.size() + next.size() + tail.size() > limit) break;
+        body += next;
+    }
+    return body + tail;
+}
+
+std::string distinctKeys(std::size_t limit) {
+    return filled(
+        "{", [](std::size_t i) { return "\"k" + std::to_string(i) + "\":0,"; }, R"("projects":[]})",
+        limit);
+}
+
+// JSON shaped to cost the reader far more than its size: each answer is read in time
+// proportional to it, within the request's deadline and within 200 MB.
+TEST(HostileService, CostlyJsonIsReadInTimeAndWithinBoundedMemory) {
+    const struct {
+        const char* name;
+        std::string body;
+        std::string error;  // the reading error's text; empty when the list reads
+    } cases[] = {
+        {"1 MiB of distinct keys", distinctKeys(MiB), ""},
+        {"4 MiB of distinct keys", distinctKeys(4 * MiB), ""},
+        {"4 MiB of [", std::string(4 * MiB, '['),
+         "Antwort des Dienstes nicht lesbar: zu tief verschachtelt (mehr als 128 Ebenen)"},
+        {"4 MiB of {\"a\": nested",
+         filled(
+             "", [](std::size_t) { return R"({"a":)"; }, "", 4 * MiB),
+         "Antwort des Dienstes nicht lesbar: zu tief verschachtelt (mehr als 128 Ebenen)"},
+        {"4 MiB of empty projects",
+         filled(R"({"projects":[{})", [](std::size_t) { return ",{}"; }, "]}", 4 * MiB),
+         "Antwort des Dienstes nicht lesbar: mehr als 500000 Werte"},
+        {"4 MiB of empty texts under an unknown key",
+         filled(R"({"x":["")", [](std::size_t) { return R"(,"")"; }, R"(],"projects":[]})",
+                4 * MiB),
+         "Antwort des Dienstes nicht lesbar: mehr als 500000 Werte"},
+        {"100000 empty projects",
+         filled(R"({"projects":[{})", [](std::size_t) { return ",{}"; }, "]}", 15 + 99999 * 3 + 2),
+         ""},
+        {"4 MiB of keys equal to \"projects\" but for case",
+         filled(
+             "{",
+             [](std::size_t i) {
+                 std::string key = "projects";
+                 for (std::size_t b = 0; b < key.size(); ++b) {
+                     if (i >> b & 1) key[b] = char(key[b] - 'a' + 'A');
+                 }
+                 return "\"" + key + "\":[],";
+             },
+             R"("x":0})", 4 * MiB),
+         ""},
+    };
+    {
+        HttpServer server;
+        server.on("GET", Path, Response{200, R"({"projects":[]})"});
+        ASSERT_FALSE(listProjects(server).err);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.body.size(), httpclient::MaxBodyBytes);
+        HttpServer server;
+        // With a charset the test server sends the body as it is: its compressor, not the
+        // reader, would take most of the time.
+        server.on("GET", Path, Response{200, c.body, "application/json; charset=utf-8"});
+        const Outcome out = listProjects(server);
+        std::printf(
+            "%s: %lld ms, peak growth %ld KiB, %zu projects: %s\n", c.name,
+            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(out.took).count(),
+            out.peakGrowthKiB, out.projects, out.err ? out.err.message().c_str() : "read");
+        EXPECT_LT(out.took, Timeout + 2s);
+        if (c.error.empty()) {
+            EXPECT_FALSE(out.err) << out.err.message();
+        } else {
+            EXPECT_NE(out.err.as<apierror::ReadingError>(), nullptr) << out.err.message();
+            EXPECT_EQ(out.err.message(), c.error);
+        }
+        if (!hostile::underSanitizer()) {
+            EXPECT_LT(out.peakGrowthKiB, long(200 * 1000));
         }
     }
 }

@@ -89,7 +89,7 @@ TEST_F(StartTabTest, PollFailuresShowTheirTextAndOfferSignInAgain) {
         {R"({"error":{"code":"access_denied","message":"nein"}})",
          "Anmeldung im Browser abgelehnt"},
         {R"({"error":{"code":"expired_token"}})", "Gerätecode abgelaufen"},
-        {R"({"error":{"code":"slow_down"}})", "tidewillow-API-Fehler (400): slow_down"},
+        {R"({"error":{"code":"boom"}})", "tidewillow-API-Fehler (400): boom"},
     };
     serveCode();
     build();
