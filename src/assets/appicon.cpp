@@ -18,7 +18,8 @@ constexpr std::array kSides = {16, 24, 32, 48, 64, 128, 256};
 class SizedIconEngine : public QIconEngine {
   public:
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        const int side = std::min(size.width(), size.height());
+        // Never scaled up: a larger area gets the largest image.
+        const int side = std::min({size.width(), size.height(), kSides.back()});
         if (side <= 0) return {};
         const int fit = bestSide(side);
         QPixmap& cached = cache_[indexOf(fit)];
