@@ -1,6 +1,7 @@
 // Start-up: the app against a bare window with the same tab titles. Both are started in turn,
 // several times, with a PATH whose first folder holds seven slow fake tools (each answers
-// "--version" after 1 s); each reports its first paint and its resident memory 1 s later.
+// "--version" after 1 s); each reports its first paint, the CPU time its UI thread had used by
+// then and its resident memory 1 s later.
 // Usage: bench-startup [--runs N]   (the two programs are looked for beside this one)
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +29,7 @@ namespace {
 
 struct Sample {
     double paintMs;
+    double cpuMs;
     double rssMiB;
 };
 
@@ -84,12 +86,14 @@ std::optional<Sample> runOnce(const std::string& program, const std::vector<std:
 
     long long paintedNs = 0;
     long rssKB = 0;
-    if (std::sscanf(text.c_str(), "painted %lld rss %ld", &paintedNs, &rssKB) != 2) {
+    long long cpuNs = 0;
+    if (std::sscanf(text.c_str(), "painted %lld rss %ld cpu %lld", &paintedNs, &rssKB, &cpuNs) !=
+        3) {
         return std::nullopt;
     }
     const auto startNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
-    return Sample{static_cast<double>(paintedNs - startNs) / 1e6,
+    return Sample{static_cast<double>(paintedNs - startNs) / 1e6, static_cast<double>(cpuNs) / 1e6,
                   static_cast<double>(rssKB) / 1024};
 }
 
@@ -130,7 +134,8 @@ int main(int argc, char** argv) {
     (void)runOnce(app, env, log);
     (void)runOnce(bare, env, log);
 
-    std::vector<double> appPaint, barePaint, appRss, bareRss, paintRatio, rssRatio;
+    std::vector<double> appPaint, barePaint, appCpu, bareCpu, appRss, bareRss;
+    std::vector<double> paintRatio, cpuRatio, rssRatio;
     for (int i = 0; i < runs; ++i) {
         const auto a = runOnce(app, env, log);
         const auto b = runOnce(bare, env, log);
@@ -140,10 +145,14 @@ int main(int argc, char** argv) {
             dir.setAutoRemove(false);
             return 1;
         }
-        std::printf("run %d: app %.1f ms %.1f MiB, bare %.1f ms %.1f MiB\n", i + 1, a->paintMs,
-                    a->rssMiB, b->paintMs, b->rssMiB);
+        std::printf(
+            "run %d: app %.1f ms (CPU %.1f ms) %.1f MiB, bare %.1f ms (CPU %.1f ms) %.1f MiB\n",
+            i + 1, a->paintMs, a->cpuMs, a->rssMiB, b->paintMs, b->cpuMs, b->rssMiB);
         appPaint.push_back(a->paintMs);
         barePaint.push_back(b->paintMs);
+        appCpu.push_back(a->cpuMs);
+        bareCpu.push_back(b->cpuMs);
+        cpuRatio.push_back(a->cpuMs / b->cpuMs);
         appRss.push_back(a->rssMiB);
         bareRss.push_back(b->rssMiB);
         paintRatio.push_back(a->paintMs / b->paintMs);
@@ -151,11 +160,16 @@ int main(int argc, char** argv) {
     }
 
     const double paint = bench::median(paintRatio);
+    const double cpu = bench::median(cpuRatio);
     const double rss = bench::median(rssRatio);
     bench::printRow("Start-up: start → first paint",
                     bench::fixed(bench::median(appPaint), 0) + " ms",
                     bench::fixed(bench::median(barePaint), 0) + " ms", bench::fixed(paint, 2) + "×",
                     "≤ 1.3×", paint <= 1.3);
+    bench::printRow("Start-up: UI thread's CPU time until the first frame",
+                    bench::fixed(bench::median(appCpu), 0) + " ms",
+                    bench::fixed(bench::median(bareCpu), 0) + " ms", bench::fixed(cpu, 2) + "×",
+                    "≤ 1.3×", cpu <= 1.3);
     bench::printRow("Start-up: resident memory 1 s later",
                     bench::fixed(bench::median(appRss), 1) + " MiB",
                     bench::fixed(bench::median(bareRss), 1) + " MiB", bench::fixed(rss, 2) + "×",

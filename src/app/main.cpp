@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <QIcon>
-#include <QPixmap>
 
 #include "app/smokereport.h"
 #include "assets/assets.h"
@@ -15,9 +13,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(base::AppID));
     QApplication app(argc, argv);
-    QPixmap icon;
-    icon.loadFromData(assets::AppIcon().content, "PNG");
-    QApplication::setWindowIcon(QIcon(icon));
+    QApplication::setWindowIcon(assets::AppIcon());
 
     QSettings* prefs = config::OpenPreferences(&app);
     auto window = ui::NewMainWindow(prefs, ui::defaultServices(TIDEWILLOW_API_BASE_URL));

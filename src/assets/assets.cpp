@@ -4,21 +4,13 @@
 
 namespace assets {
 
-namespace {
-Resource load(const QString& name) {
-    QFile f(QStringLiteral(":/") + name);
-    f.open(QIODevice::ReadOnly);
-    return {name, f.readAll()};
-}
-}  // namespace
-
 const Resource& Logo() {
-    static const Resource r = load(QStringLiteral("icon.png"));
-    return r;
-}
-
-const Resource& AppIcon() {
-    static const Resource r = load(QStringLiteral("Icon-512.png"));
+    static const Resource r = [] {
+        const QString name = QStringLiteral("logo-144.png");
+        QFile f(QStringLiteral(":/") + name);
+        f.open(QIODevice::ReadOnly);
+        return Resource{name, f.readAll()};
+    }();
     return r;
 }
 

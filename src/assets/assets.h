@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIcon>
 #include <QString>
 
-// The artwork compiled into the program.
+// The images compiled into the program.
 namespace assets {
 
 struct Resource {
@@ -11,9 +12,11 @@ struct Resource {
     QByteArray content;
 };
 
-// The header logo, "icon.png" (1024 × 1024).
+// The header logo, "logo-144.png": 144 × 144, four times the size it is drawn at.
 const Resource& Logo();
-// The application icon, "Icon-512.png" (512 × 512).
-const Resource& AppIcon();
+
+// The window and application icon: PNG images of 16 to 256 px, each decoded only when a size
+// near it is asked for.
+QIcon AppIcon();
 
 }  // namespace assets

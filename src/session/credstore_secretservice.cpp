@@ -1,7 +1,10 @@
 #include "session/credstore_secretservice.h"
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include <libsecret/secret.h>
 
@@ -10,6 +13,62 @@
 namespace session {
 
 namespace {
+
+// The Secret Service client (libsecret with GIO, GObject and libgcrypt) is loaded on first use,
+// not at start: the token is read in a worker, so the UI thread does not pay for linking it.
+// GLib itself is linked as usual; Qt's event loop needs it anyway.
+struct SecretApi {
+    decltype(&secret_password_lookupv) lookup;
+    decltype(&secret_password_lookup_binary_finish) lookupFinish;
+    decltype(&secret_password_storev_binary) store;
+    decltype(&secret_password_store_finish) storeFinish;
+    decltype(&secret_password_clearv) clear;
+    decltype(&secret_password_clear_finish) clearFinish;
+    decltype(&secret_value_new) valueNew;
+    decltype(&secret_value_get) valueGet;
+    decltype(&secret_value_unref) valueUnref;
+    decltype(&g_cancellable_new) cancellableNew;
+    decltype(&g_cancellable_cancel) cancellableCancel;
+    decltype(&g_io_error_quark) ioErrorQuark;
+    decltype(&g_object_ref) objectRef;
+    decltype(&g_object_unref) objectUnref;
+};
+
+constexpr const char* kSecretLibrary = "libsecret-1.so.0";
+
+// Null when the library or one of its functions is missing. Loaded once, never unloaded.
+const SecretApi* secretApi() {
+    static const SecretApi* const api = []() -> const SecretApi* {
+        void* lib = dlopen(kSecretLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        bool complete = true;
+        auto resolve = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            complete = complete && fn;
+        };
+        static SecretApi a{};
+        resolve(a.lookup, "secret_password_lookupv");
+        resolve(a.lookupFinish, "secret_password_lookup_binary_finish");
+        resolve(a.store, "secret_password_storev_binary");
+        resolve(a.storeFinish, "secret_password_store_finish");
+        resolve(a.clear, "secret_password_clearv");
+        resolve(a.clearFinish, "secret_password_clear_finish");
+        resolve(a.valueNew, "secret_value_new");
+        resolve(a.valueGet, "secret_value_get");
+        resolve(a.valueUnref, "secret_value_unref");
+        resolve(a.cancellableNew, "g_cancellable_new");
+        resolve(a.cancellableCancel, "g_cancellable_cancel");
+        resolve(a.ioErrorQuark, "g_io_error_quark");
+        resolve(a.objectRef, "g_object_ref");
+        resolve(a.objectUnref, "g_object_unref");
+        return complete ? &a : nullptr;
+    }();
+    return api;
+}
+
+base::Error missingLibraryError() {
+    return base::Error::make(std::string("Schlüsselbund: ") + kSecretLibrary + " nicht gefunden");
+}
 
 // Matched by attributes only, not by schema name, so entries that other tools stored under the
 // same service and user name are found and replaced as well.
@@ -52,7 +111,8 @@ struct Pending {
 };
 
 void onFinished(GObject*, GAsyncResult* result, gpointer data) {
-    static_cast<Pending*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+    static_cast<Pending*>(data)->result =
+        static_cast<GAsyncResult*>(secretApi()->objectRef(result));
 }
 
 gboolean onExpired(gpointer data) {
@@ -69,9 +129,11 @@ using Finish = std::function<base::Error(GAsyncResult*, GError**)>;
 // A locked keyring may put up an unlock prompt and a hung daemon answers only after D-Bus's own
 // time-out, which is why the synchronous calls are not used.
 base::Error callBounded(std::chrono::milliseconds limit, const Start& start, const Finish& finish) {
+    const SecretApi* api = secretApi();
+    if (!api) return missingLibraryError();
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    GCancellable* cancellable = g_cancellable_new();
+    GCancellable* cancellable = api->cancellableNew();
 
     // On the heap: if the call never reports back, a late callback must not touch a dead frame.
     auto* pending = new Pending;
@@ -90,7 +152,7 @@ base::Error callBounded(std::chrono::milliseconds limit, const Start& start, con
     const bool timedOut = !pending->result;
     if (timedOut) {
         // A cancelled call reports back at once; give it a moment so nothing stays in flight.
-        g_cancellable_cancel(cancellable);
+        api->cancellableCancel(cancellable);
         waitUntilDoneOr(std::chrono::milliseconds(1000));
     }
 
@@ -99,12 +161,12 @@ base::Error callBounded(std::chrono::milliseconds limit, const Start& start, con
         GError* gerr = nullptr;
         err = finish(pending->result, &gerr);
         if (gerr) {
-            err = timedOut && g_error_matches(gerr, G_IO_ERROR, G_IO_ERROR_CANCELLED)
+            err = timedOut && g_error_matches(gerr, api->ioErrorQuark(), G_IO_ERROR_CANCELLED)
                       ? timeoutError()
                       : keyringError(gerr);
             g_error_free(gerr);
         }
-        g_object_unref(pending->result);
+        api->objectUnref(pending->result);
         delete pending;
     } else {
         // Still in flight: the call keeps a pointer to the record, so it stays allocated. Nothing
@@ -112,7 +174,7 @@ base::Error callBounded(std::chrono::milliseconds limit, const Start& start, con
         err = timeoutError();
     }
 
-    g_object_unref(cancellable);
+    api->objectUnref(cancellable);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     return err;
@@ -127,15 +189,16 @@ base::Result<std::string> SecretServiceStore::get(const std::string& service,
     base::Error err = callBounded(
         limit_,
         [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
-            secret_password_lookupv(tokenSchema(), attrs.get(), c, cb, data);
+            secretApi()->lookup(tokenSchema(), attrs.get(), c, cb, data);
         },
         [&](GAsyncResult* result, GError** gerr) -> base::Error {
-            SecretValue* value = secret_password_lookup_binary_finish(result, gerr);
+            const SecretApi* api = secretApi();
+            SecretValue* value = api->lookupFinish(result, gerr);
             if (!value) return *gerr ? base::Error() : ErrNotFound;
             gsize length = 0;
-            const gchar* bytes = secret_value_get(value, &length);
+            const gchar* bytes = api->valueGet(value, &length);
             secret.assign(bytes, length);
-            secret_value_unref(value);
+            api->valueUnref(value);
             return {};
         });
     if (err) return err;
@@ -145,21 +208,23 @@ base::Result<std::string> SecretServiceStore::get(const std::string& service,
 base::Error SecretServiceStore::set(const std::string& service, const std::string& user,
                                     const std::string& secret) {
     if (base::Error err = checkSetLimits(service, secret)) return err;
+    const SecretApi* api = secretApi();
+    if (!api) return missingLibraryError();
     Attributes attrs = attributesFor(service, user);
     const std::string label = "tidewillow: " + user;
     SecretValue* value =
-        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+        api->valueNew(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
     base::Error err = callBounded(
         limit_,
         [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
-            secret_password_storev_binary(tokenSchema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                          label.c_str(), value, c, cb, data);
+            api->store(tokenSchema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                       c, cb, data);
         },
-        [](GAsyncResult* result, GError** gerr) -> base::Error {
-            secret_password_store_finish(result, gerr);
+        [api](GAsyncResult* result, GError** gerr) -> base::Error {
+            api->storeFinish(result, gerr);
             return {};
         });
-    secret_value_unref(value);
+    api->valueUnref(value);
     return err;
 }
 
@@ -168,10 +233,10 @@ base::Error SecretServiceStore::remove(const std::string& service, const std::st
     return callBounded(
         limit_,
         [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
-            secret_password_clearv(tokenSchema(), attrs.get(), c, cb, data);
+            secretApi()->clear(tokenSchema(), attrs.get(), c, cb, data);
         },
         [](GAsyncResult* result, GError** gerr) -> base::Error {
-            const bool removed = secret_password_clear_finish(result, gerr);
+            const bool removed = secretApi()->clearFinish(result, gerr);
             return removed || *gerr ? base::Error() : ErrNotFound;
         });
 }

@@ -12,11 +12,10 @@ std::pair<QWidget*, QLabel*> newHeader() {
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("header"));
 
+    // The logo comes at 144 px, four times the size it is shown at: sharp on dense screens, and
+    // decoding the full artwork would hold up the first frame.
     QPixmap logoPixmap;
     logoPixmap.loadFromData(assets::Logo().content, "PNG");
-    // Shown at about 36 px: the 1024 px artwork would keep 4 MiB alive and be scaled down again
-    // at every paint. Four times the shown size leaves room for dense screens.
-    logoPixmap = logoPixmap.scaled(144, 144, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     auto* logo = new ImageView(logoPixmap, QSize(36, 36));
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAccessibleName(QStringLiteral("tidewillow Logo"));

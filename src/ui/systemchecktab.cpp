@@ -10,6 +10,7 @@
 #include "base/worker.h"
 #include "installer/installer.h"
 #include "systemcheck/systemcheck.h"
+#include "ui/firstframe.h"
 #include "ui/layouthelpers.h"
 #include "ui/systemchecktab.h"
 #include "ui/tabs.h"
@@ -111,8 +112,8 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
         waiting->setObjectName(QStringLiteral("checkingLabel"));
         listLayout->insertWidget(0, waiting);
         recheck->setEnabled(false);
-        base::startWorker([mine, generation, listLayout, recheck, weakRun, queryLimit,
-                           post = base::UiPost(list)] {
+        auto check = [mine, generation, listLayout, recheck, weakRun, queryLimit,
+                      post = base::UiPost(list)] {
             auto results = systemcheck::Check(queryLimit);
             post([results = std::move(results), mine, generation, listLayout, recheck, weakRun] {
                 if (mine != *generation) return;
@@ -125,7 +126,9 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
                 }
                 recheck->setEnabled(true);
             });
-        });
+        };
+        // Seven tool processes would compete with the window's first frame on a small machine.
+        afterFirstFrame(list, [check] { base::startWorker(check); });
     };
     QObject::connect(recheck, &QPushButton::clicked, tab, [runChecks] { (*runChecks)(); });
 
