@@ -2,14 +2,16 @@
 
 namespace base {
 
+const Error ErrNoOutput = Error::make("keine Ausgabe mehr");
+
 Error notFoundError(const std::string& name) {
     return Error::make("Programm \"" + name + "\" wurde im Suchpfad nicht gefunden");
 }
 
 RunOutput run(const Context& ctx, const Command& cmd) {
-    if (Error e = ctx.err()) return {{}, e};
+    if (Error e = ctx.err()) return {{}, e, {}};
     const auto path = lookPath(cmd.program);
-    if (!path) return {{}, notFoundError(cmd.program)};
+    if (!path) return {{}, notFoundError(cmd.program), {}};
     return platform::runProgram(ctx, *path, cmd);
 }
 

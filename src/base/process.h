@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,7 +23,18 @@ struct Command {
     // Windows only: the complete command line, handed over as is instead of quoting program and
     // args (for programs such as cmd.exe that read their command line by rules of their own).
     std::optional<std::string> windowsCommandLine;
+    // Windows: a terminal the user asked for gets a console window of its own; every other
+    // console child starts without one.
+    bool ownConsole = false;
+    // Windows: false lets the child outlive this program (an installation must not die with the
+    // window). A run still kills it when its context ends.
+    bool killOnClose = true;
+    // Not zero: a run also ends, killed with ErrNoOutput, after this long without any output.
+    std::chrono::milliseconds idleLimit{0};
 };
+
+// The error of a run that was killed because it wrote nothing for its idle limit.
+extern const Error ErrNoOutput;  // "keine Ausgabe mehr"
 
 struct RunOutput {
     // Standard output and standard error, together and in the order written.
@@ -30,6 +42,8 @@ struct RunOutput {
     // No error when the program ran and exited with status 0; the context's error when it was
     // killed because the context ended.
     Error error;
+    // The exit status when the program ran to its end (on Windows the whole 32-bit code).
+    std::optional<long long> exitStatus;
 };
 
 // Runs the program to its end with the null device as standard input. When ctx ends, the child

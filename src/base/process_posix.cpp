@@ -54,9 +54,15 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     }
     const auto pid = static_cast<pid_t>(p.processId());
     QByteArray buffer;
+    auto lastOutput = Context::Clock::now();
     while (!p.waitForFinished(kPollMs) && p.state() != QProcess::NotRunning) {
-        buffer += p.readAll();
-        if (Error e = ctx.err()) {
+        const QByteArray chunk = p.readAll();
+        if (!chunk.isEmpty()) lastOutput = Context::Clock::now();
+        buffer += chunk;
+        Error e = ctx.err();
+        if (!e && cmd.idleLimit.count() > 0 && Context::Clock::now() - lastOutput > cmd.idleLimit)
+            e = ErrNoOutput;
+        if (e) {
             ::kill(-pid, SIGKILL);
             p.waitForFinished(-1);
             buffer += p.readAll();
@@ -69,7 +75,10 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     out.output = buffer.toStdString();
     if (p.exitStatus() == QProcess::CrashExit) {
         out.error = Error::make("Programm wurde abgebrochen");
-    } else if (p.exitCode() != 0) {
+        return out;
+    }
+    out.exitStatus = p.exitCode();
+    if (p.exitCode() != 0) {
         out.error = exitedWith(p.exitCode());
     }
     return out;

@@ -1,12 +1,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "base/envblock_win.h"
+#include "base/consoletext_win.h"
 #include "base/process_platform.h"
+#include "base/searchpath_win.h"
 #include "base/wide_win.h"
 #include "base/wincmdline.h"
 
@@ -27,12 +30,13 @@ Error startError(DWORD code) {
     return platform::startFailed(systemErrorText(code));
 }
 
-// The program's own environment with the command's entries on top. Empty when nothing is added:
-// the child then inherits the environment as is.
+// The program's own environment with the search path as PATH (it follows installations, the
+// inherited PATH does not) and the command's entries on top.
 std::wstring childEnvironment(const Command& cmd) {
-    if (cmd.env.empty()) return {};
+    std::vector<std::pair<std::string, std::string>> entries{{"PATH", toUtf8(searchPathWide())}};
+    entries.insert(entries.end(), cmd.env.begin(), cmd.env.end());
     wchar_t* own = GetEnvironmentStringsW();
-    std::wstring block = environmentBlock(own, cmd.env);
+    std::wstring block = environmentBlock(own, entries);
     if (own) FreeEnvironmentStringsW(own);
     return block;
 }
@@ -85,6 +89,8 @@ Error createProcess(const std::string& path, const Command& cmd, HANDLE in, HAND
     std::wstring env = childEnvironment(cmd);
     const std::wstring dir = toWide(cmd.workDir);
     if (!env.empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
+    // A console child of a window program would get a console window of its own.
+    flags |= cmd.ownConsole ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
     if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE,
                         flags | EXTENDED_STARTUPINFO_PRESENT, env.empty() ? nullptr : env.data(),
                         dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi)) {
@@ -93,9 +99,11 @@ Error createProcess(const std::string& path, const Command& cmd, HANDLE in, HAND
     return {};
 }
 
-Handle killOnCloseJob() {
+// With killOnClose the tree also dies when this program ends without ending the run.
+Handle processJob(bool killOnClose) {
     Handle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) return job;
+    if (!killOnClose) return job;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
@@ -124,7 +132,7 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     Handle writeEnd(writeRaw);
     SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
-    Handle job = killOnCloseJob();
+    Handle job = processJob(cmd.killOnClose);
     if (!job) {
         out.error = startError(GetLastError());
         return out;
@@ -154,28 +162,39 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     // One reader keeps the pipe drained, so the child never blocks on a full pipe and standard
     // output and error stay in the order written.
     std::string buffer;
-    std::thread reader([&buffer, pipe = readEnd.get()] {
+    std::atomic<Context::Clock::rep> lastOutput = Context::Clock::now().time_since_epoch().count();
+    std::thread reader([&buffer, &lastOutput, pipe = readEnd.get()] {
         char chunk[4096];
         DWORD n = 0;
-        while (ReadFile(pipe, chunk, sizeof(chunk), &n, nullptr) && n > 0) buffer.append(chunk, n);
+        while (ReadFile(pipe, chunk, sizeof(chunk), &n, nullptr) && n > 0) {
+            buffer.append(chunk, n);
+            lastOutput = Context::Clock::now().time_since_epoch().count();
+        }
     });
 
     Error ended;
     while (WaitForSingleObject(process.get(), kPollMs) == WAIT_TIMEOUT) {
         if ((ended = ctx.err())) break;
+        const auto quiet = Context::Clock::now().time_since_epoch() -
+                           Context::Clock::duration(lastOutput.load());
+        if (cmd.idleLimit.count() > 0 && quiet > cmd.idleLimit) {
+            ended = ErrNoOutput;
+            break;
+        }
     }
     // Kills whatever is left of the tree: everything when the context ended, otherwise helpers
     // that outlived the program and would keep the pipe open.
     TerminateJobObject(job.get(), 1);
     WaitForSingleObject(process.get(), INFINITE);
     reader.join();
-    out.output = std::move(buffer);
+    out.output = consoleTextAsUtf8(std::move(buffer));
     if (ended) {
         out.error = ended;
         return out;
     }
     DWORD status = 0;
     GetExitCodeProcess(process.get(), &status);
+    out.exitStatus = status;
     if (status != 0) out.error = exitedWith(status);
     return out;
 }
