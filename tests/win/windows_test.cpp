@@ -215,23 +215,23 @@ TEST_F(FakeWinget, OldWingetIsAskedAgainWithoutDisableInteractivity) {
 }
 
 // A cloned project may hold a codex.cmd and a node.cmd; the terminal runs the installed codex,
-// whose npm shim calls a bare "node", which must be the installed one too.
+// whose npm shim calls a bare "node". Windows' cmd then skips the project's node.cmd because of
+// NoDefaultCurrentDirectoryInExePath; Wine's cmd does not know that variable, so here the test
+// checks that the installed codex runs with it set.
 TEST_F(WindowsPaths, TerminalRunsTheInstalledToolNotTheProjectsOwn) {
     const fs::path marks = dir.path() / L"marks";
     fs::create_directories(marks);
     const std::string m = wintest::utf8(marks.wstring());
     dir.touch(L"Projekt & Co\\codex.cmd", "@echo x>\"" + m + "\\project-codex\"\r\n@exit\r\n");
-    dir.touch(L"Projekt & Co\\node.cmd", "@echo x>\"" + m + "\\project-node\"\r\n");
-    dir.touch(L"npm\\node.cmd", "@echo x>\"" + m + "\\installed-node\"\r\n");
-    dir.touch(L"npm\\codex.cmd", "@call node\r\n@echo x>\"" + m + "\\installed-codex\"\r\n@exit\r\n");
+    dir.touch(L"npm\\codex.cmd",
+              "@echo [%NoDefaultCurrentDirectoryInExePath%]>\"" + m + "\\installed-codex\"\r\n@exit\r\n");
     wintest::ScopedEnv own(L"PATH", dir.path().wstring() + L"\\npm;" + wintest::systemFolder());
 
     const std::string project = wintest::utf8((dir.path() / L"Projekt & Co").wstring());
     ASSERT_FALSE(launcher::OpenTerminal(project, "codex", "cmd"));
     ASSERT_TRUE(waitForFile(marks / L"installed-codex"));
-    EXPECT_TRUE(fs::exists(marks / L"installed-node"));
+    EXPECT_EQ(readFile(marks / L"installed-codex"), "[1]\r\n");
     EXPECT_FALSE(fs::exists(marks / L"project-codex"));
-    EXPECT_FALSE(fs::exists(marks / L"project-node"));
 }
 
 }  // namespace
