@@ -25,7 +25,7 @@ namespace {
 // An installer that changes PATH announces it with WM_SETTINGCHANGE "Environment" to every
 // window: the search path is read anew, so the new tools are found without a restart.
 class EnvironmentChangeFilter : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "windows_generic_MSG") return false;
         const MSG* msg = static_cast<const MSG*>(message);

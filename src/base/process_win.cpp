@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/envblock_win.h"
 #include "base/consoletext_win.h"
+#include "base/envblock_win.h"
 #include "base/process_platform.h"
 #include "base/searchpath_win.h"
 #include "base/wide_win.h"
@@ -83,6 +83,8 @@ Error createProcess(const std::string& path, const Command& cmd, HANDLE in, HAND
     si.StartupInfo.hStdOutput = out;
     si.StartupInfo.hStdError = err;
     si.lpAttributeList = attrs;
+    // A terminal reads and writes the new console of its own, not the null device.
+    if (cmd.ownConsole) si.StartupInfo.dwFlags &= ~STARTF_USESTDHANDLES;
 
     const std::wstring app = toWide(path);
     std::wstring line = commandLine(cmd);  // CreateProcessW may write into it
@@ -175,8 +177,8 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     Error ended;
     while (WaitForSingleObject(process.get(), kPollMs) == WAIT_TIMEOUT) {
         if ((ended = ctx.err())) break;
-        const auto quiet = Context::Clock::now().time_since_epoch() -
-                           Context::Clock::duration(lastOutput.load());
+        const auto quiet =
+            Context::Clock::now().time_since_epoch() - Context::Clock::duration(lastOutput.load());
         if (cmd.idleLimit.count() > 0 && quiet > cmd.idleLimit) {
             ended = ErrNoOutput;
             break;

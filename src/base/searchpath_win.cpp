@@ -12,7 +12,8 @@ namespace base {
 
 namespace {
 
-constexpr wchar_t kMachineKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr wchar_t kMachineKey[] =
+    L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr wchar_t kUserKey[] = L"Environment";
 
 std::wstring processPath() {
@@ -37,13 +38,13 @@ std::wstring expand(const std::wstring& s) {
 std::wstring registryPath(HKEY root, const wchar_t* key) {
     DWORD type = 0;
     DWORD bytes = 0;
-    if (RegGetValueW(root, key, L"Path", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                     &type, nullptr, &bytes) != ERROR_SUCCESS) {
+    if (RegGetValueW(root, key, L"Path", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
+                     nullptr, &bytes) != ERROR_SUCCESS) {
         return {};
     }
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (RegGetValueW(root, key, L"Path", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                     &type, value.data(), &bytes) != ERROR_SUCCESS) {
+    if (RegGetValueW(root, key, L"Path", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
+                     value.data(), &bytes) != ERROR_SUCCESS) {
         return {};
     }
     value.resize(wcsnlen(value.c_str(), value.size()));

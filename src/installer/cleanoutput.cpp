@@ -56,8 +56,8 @@ std::string cleanOutput(std::string_view raw, std::size_t tail) {
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = systemcheck::trimSpace(
-            lastFrame(std::string_view(text).substr(start, end - start)));
+        std::string line =
+            systemcheck::trimSpace(lastFrame(std::string_view(text).substr(start, end - start)));
         start = end + 1;
         if (!line.empty() && !isProgress(line)) lines.push_back(std::move(line));
     }

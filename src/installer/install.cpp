@@ -12,10 +12,14 @@ InstallResult Install(const base::Context& ctx, const std::string& name) {
 }
 
 std::vector<std::string> winGetArgs(const Package& package, bool disableInteractivity) {
-    std::vector<std::string> args{"install",  "--id",
-                                  package.WinGetID, "-e",
-                                  "--source", "winget",
-                                  "--accept-package-agreements", "--accept-source-agreements"};
+    std::vector<std::string> args{"install",
+                                  "--id",
+                                  package.WinGetID,
+                                  "-e",
+                                  "--source",
+                                  "winget",
+                                  "--accept-package-agreements",
+                                  "--accept-source-agreements"};
     if (disableInteractivity) args.push_back("--disable-interactivity");
     return args;
 }
@@ -32,7 +36,8 @@ InstallResult installWinGet(const base::Context& ctx, const Package& package) {
     };
     base::RunOutput out = runWinGet(true);
     // winget 1.2 (older Windows 11 images) does not know --disable-interactivity.
-    if (out.exitStatus && static_cast<std::uint32_t>(*out.exitStatus) == kInvalidArguments) out = runWinGet(false);
+    if (out.exitStatus && static_cast<std::uint32_t>(*out.exitStatus) == kInvalidArguments)
+        out = runWinGet(false);
     const std::string text = cleanOutput(out.output);
     // Killed (deadline, idle limit) or not started: no status to read.
     if (!out.exitStatus) return {Outcome::Failed, text};

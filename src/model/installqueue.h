@@ -18,7 +18,7 @@ namespace model {
 class InstallQueue : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum class State { Idle, Waiting, Running };
 
     explicit InstallQueue(QObject* parent = nullptr);
@@ -30,13 +30,13 @@ public:
     void enqueue(const std::string& tool);
     State state(const std::string& tool) const;
 
-signals:
+  signals:
     // A tool's State changed.
     void stateChanged(const QString& tool);
     // An installation ended; the search path is already rebuilt after a success.
     void finished(const QString& tool, const installer::InstallResult& result);
 
-private:
+  private:
     void startNext();
 
     std::deque<std::string> waiting_;

@@ -127,13 +127,13 @@ QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue
                          [queue, install, tool, toolName](const QString& changed) {
                              if (changed == toolName) showQueueState(install, queue->state(tool));
                          });
-        QObject::connect(queue, &model::InstallQueue::finished, row,
-                         [status, tool, toolName](const QString& ended,
-                                                  const installer::InstallResult& r) {
-                             // A success rebuilds the list; a failure is told here.
-                             if (ended == toolName && !r.succeeded())
-                                 status->setText(installOutcomeText(tool, r));
-                         });
+        QObject::connect(
+            queue, &model::InstallQueue::finished, row,
+            [status, tool, toolName](const QString& ended, const installer::InstallResult& r) {
+                // A success rebuilds the list; a failure is told here.
+                if (ended == toolName && !r.succeeded())
+                    status->setText(installOutcomeText(tool, r));
+            });
     }
     return row;
 }
@@ -165,17 +165,18 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
         waiting->setObjectName(QStringLiteral("checkingLabel"));
         listLayout->insertWidget(0, waiting);
         recheck->setEnabled(false);
-        base::startWorker([mine, generation, listLayout, recheck, queryLimit, queue,
-                           post = base::UiPost(list)] {
-            auto results = systemcheck::Check(queryLimit);
-            post([results = std::move(results), mine, generation, listLayout, recheck, queue] {
-                if (mine != *generation) return;
-                clearWidgets(listLayout);
-                int at = 0;
-                for (const auto& r : results) listLayout->insertWidget(at++, resultRow(r, queue));
-                recheck->setEnabled(true);
+        base::startWorker(
+            [mine, generation, listLayout, recheck, queryLimit, queue, post = base::UiPost(list)] {
+                auto results = systemcheck::Check(queryLimit);
+                post([results = std::move(results), mine, generation, listLayout, recheck, queue] {
+                    if (mine != *generation) return;
+                    clearWidgets(listLayout);
+                    int at = 0;
+                    for (const auto& r : results)
+                        listLayout->insertWidget(at++, resultRow(r, queue));
+                    recheck->setEnabled(true);
+                });
             });
-        });
     };
     QObject::connect(recheck, &QPushButton::clicked, tab, [runChecks] { (*runChecks)(); });
 
@@ -184,12 +185,13 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
     statusLine->setObjectName(QStringLiteral("systemCheckStatus"));
     statusLine->setTextFormat(Qt::PlainText);
     statusLine->setWordWrap(true);
-    QObject::connect(queue, &model::InstallQueue::finished, tab,
-                     [statusLine, runChecks](const QString& tool, const installer::InstallResult& r) {
-                         if (!r.succeeded()) return;
-                         statusLine->setText(installOutcomeText(tool.toStdString(), r));
-                         (*runChecks)();
-                     });
+    QObject::connect(
+        queue, &model::InstallQueue::finished, tab,
+        [statusLine, runChecks](const QString& tool, const installer::InstallResult& r) {
+            if (!r.succeeded()) return;
+            statusLine->setText(installOutcomeText(tool.toStdString(), r));
+            (*runChecks)();
+        });
 
     const QString host = QUrl(QString::fromStdString(services.apiBaseURL)).host();
     auto* helpLabel = new QLabel(

@@ -117,15 +117,16 @@ TEST(InstallerOutput, ProgressFramesAreDroppedAndLongOutputShortened) {
     } cases[] = {
         {"Spinner and bar",
          "\r   - \r   \\ \r   | \r   / \rGefunden Git [Git.Git] Version 2.45\r\n"
-         "\r  " + bar + "  1.00 MB / 60.0 MB\r  " + bar + bar + "  60.0 MB / 60.0 MB\r\n"
-         "Erfolgreich installiert\r\n",
+         "\r  " +
+             bar + "  1.00 MB / 60.0 MB\r  " + bar + bar +
+             "  60.0 MB / 60.0 MB\r\n"
+             "Erfolgreich installiert\r\n",
          "Gefunden Git [Git.Git] Version 2.45\nErfolgreich installiert"},
         {"Overwritten line keeps its last frame", "Lade 10 %\rLade 99 %\rFertig   \n", "Fertig"},
-        {"Escape sequences", "\x1b[2K\x1b[0GInstaller-Hash verifiziert\n\x1b[?25h", 
+        {"Escape sequences", "\x1b[2K\x1b[0GInstaller-Hash verifiziert\n\x1b[?25h",
          "Installer-Hash verifiziert"},
         {"Only progress", "\r - \r \\ \r" + bar + "\r\n", ""},
-        {"First line and the last five",
-         "eins\nzwei\ndrei\nvier\nfünf\nsechs\nsieben\nacht\n",
+        {"First line and the last five", "eins\nzwei\ndrei\nvier\nfünf\nsechs\nsieben\nacht\n",
          "eins\n…\nvier\nfünf\nsechs\nsieben\nacht"},
         {"Nothing left out", "eins\nzwei\ndrei\nvier\nfünf\nsechs\n",
          "eins\nzwei\ndrei\nvier\nfünf\nsechs"},

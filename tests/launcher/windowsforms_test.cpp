@@ -45,8 +45,8 @@ TEST(LauncherWindowsForms, ShellsStartByFullPathInTheFolderWithTheToolsFullPath)
     } cases[] = {
         {"", "", R"(C:\Windows\System32\cmd.exe)", R"(C:\Windows\System32\cmd.exe)", true},
         {kCodex, "", R"(C:\Windows\System32\cmd.exe)", "cmd /S /K \"\"" + kCodex + "\"\"", true},
-        {kClaude, "Cmd.EXE", R"(C:\Windows\System32\cmd.exe)",
-         "cmd /S /K \"\"" + kClaude + "\"\"", true},
+        {kClaude, "Cmd.EXE", R"(C:\Windows\System32\cmd.exe)", "cmd /S /K \"\"" + kClaude + "\"\"",
+         true},
         {"", "pwsh", R"(C:\Program Files\PowerShell\7\pwsh.exe)",
          R"("C:\Program Files\PowerShell\7\pwsh.exe")", true},
         // PowerShell runs the path itself; a single quote in it is doubled.

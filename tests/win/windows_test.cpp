@@ -71,15 +71,16 @@ class WindowsPaths : public ::testing::Test {
 };
 
 TEST_F(WindowsPaths, CapturedChildrenAndTheStartStepGetNoConsoleWindow) {
-    const auto run = base::run(base::Context::background(), {"tw_winchild", {"console"}, {}, {}, {}});
+    const auto run =
+        base::run(base::Context::background(), {"tw_winchild", {"console"}, {}, {}, {}});
     ASSERT_FALSE(run.error) << run.error.message();
-    EXPECT_EQ(run.output, "nowindow\n");
+    EXPECT_EQ(run.output, "nowindow other-in\n");
 
     const fs::path report = dir.path() / L"detached.txt";
     ASSERT_FALSE(base::startDetached(
         {"tw_winchild", {"console", wintest::utf8(report.wstring())}, {}, {}, {}}));
     ASSERT_TRUE(waitForFile(report));
-    EXPECT_EQ(readFile(report), "nowindow");
+    EXPECT_EQ(readFile(report), "nowindow other-in");
 }
 
 TEST_F(WindowsPaths, IdleLimitEndsAQuietRunAndTheExitCodeIsKeptWhole) {
@@ -90,8 +91,8 @@ TEST_F(WindowsPaths, IdleLimitEndsAQuietRunAndTheExitCodeIsKeptWhole) {
     EXPECT_TRUE(stopped.error.is(base::ErrNoOutput)) << stopped.error.message();
     EXPECT_EQ(stopped.output.rfind("begonnen\n", 0), 0u) << stopped.output;
 
-    const auto ended =
-        base::run(base::Context::background(), {"tw_winchild", {"talk", "-1978335189"}, {}, {}, {}});
+    const auto ended = base::run(base::Context::background(),
+                                 {"tw_winchild", {"talk", "-1978335189"}, {}, {}, {}});
     EXPECT_EQ(ended.exitStatus, 0x8A15002B);
 }
 
@@ -102,8 +103,8 @@ TEST_F(WindowsPaths, SearchPathFollowsTheRegistryAndReachesChildren) {
     dir.touch(L"b\\tool.cmd", "@echo b\r\n");
     dir.touch(L"b\\usertool.cmd", "@echo user\r\n");
     wintest::ScopedEnv baseVar(L"TW_BASE", root);
-    wintest::ScopedEnv own(L"PATH", root + L"\\b;" + wintest::ownFolder() + L";" +
-                                         wintest::systemFolder());
+    wintest::ScopedEnv own(L"PATH",
+                           root + L"\\b;" + wintest::ownFolder() + L";" + wintest::systemFolder());
     ASSERT_EQ(base::lookPath("tool"), wintest::utf8(root + L"\\b\\tool.cmd"));
 
     ScopedRegistryPath machine(HKEY_LOCAL_MACHINE, kMachineKey,
@@ -113,9 +114,8 @@ TEST_F(WindowsPaths, SearchPathFollowsTheRegistryAndReachesChildren) {
     EXPECT_EQ(base::lookPath("tool"), wintest::utf8(root + L"\\a\\tool.cmd"));
     EXPECT_EQ(base::lookPath("usertool"), wintest::utf8(root + L"\\B\\usertool.cmd"));
     // The user's entry and the program's own "b" are one entry.
-    EXPECT_EQ(base::searchPath(),
-              wintest::utf8(wintest::systemFolder() + L";" + root + L"\\a;" + root + L"\\B\\;" +
-                            wintest::ownFolder()));
+    EXPECT_EQ(base::searchPath(), wintest::utf8(wintest::systemFolder() + L";" + root + L"\\a;" +
+                                                root + L"\\B\\;" + wintest::ownFolder()));
 
     // Children get it as PATH; the program's own environment stays as it was.
     const auto r =
@@ -123,8 +123,8 @@ TEST_F(WindowsPaths, SearchPathFollowsTheRegistryAndReachesChildren) {
     ASSERT_FALSE(r.error) << r.error.message();
     EXPECT_NE(r.output.find("entry PATH=" + base::searchPath() + "\n"), std::string::npos)
         << r.output;
-    EXPECT_EQ(_wgetenv(L"PATH"), root + L"\\b;" + wintest::ownFolder() + L";" +
-                                     wintest::systemFolder());
+    EXPECT_EQ(_wgetenv(L"PATH"),
+              root + L"\\b;" + wintest::ownFolder() + L";" + wintest::systemFolder());
 }
 
 TEST(SearchPathMerge, MachineThenUserThenTheRestOfTheOwnPath) {
@@ -134,17 +134,27 @@ TEST(SearchPathMerge, MachineThenUserThenTheRestOfTheOwnPath) {
 }
 
 TEST(ConsoleText, InvalidUtf8IsReadInTheOemCodePage) {
-    EXPECT_EQ(base::consoleTextAsUtf8("Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(base::consoleTextAsUtf8("Gr\xC3\xBC\xC3\x9F"
+                                      "e"),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     // "Grüße" as cmd writes it in code page 437 or 850.
-    EXPECT_EQ(base::consoleTextAsUtf8("Gr\x81\xE1" "e"), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(base::consoleTextAsUtf8("Gr\x81\xE1"
+                                      "e"),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
 }
 
 TEST_F(WindowsPaths, CmdOutputWithUmlautsArrivesAsUtf8) {
-    const fs::path script = dir.touch(L"umlaut.cmd", "@echo Gr\x81\xE1" "e\r\n");
-    const auto r = base::run(base::Context::background(),
-                             {wintest::utf8(script.wstring()), {}, {}, {}, {}});
+    const fs::path script = dir.touch(L"umlaut.cmd",
+                                      "@echo Gr\x81\xE1"
+                                      "e\r\n");
+    const auto r =
+        base::run(base::Context::background(), {wintest::utf8(script.wstring()), {}, {}, {}, {}});
     ASSERT_FALSE(r.error) << r.error.message();
-    EXPECT_EQ(r.output, "Gr\xC3\xBC\xC3\x9F" "e\r\n");
+    EXPECT_EQ(r.output,
+              "Gr\xC3\xBC\xC3\x9F"
+              "e\r\n");
 }
 
 // A fake winget: German text with progress frames from a file, then the exit code asked for;
@@ -161,14 +171,16 @@ class FakeWinget : public WindowsPaths {
                   "type \"%TW_WINGET_OUT%\"\r\n"
                   "exit /b %TW_WINGET_EXIT%\r\n");
         const std::string bar = "\xE2\x96\x88\xE2\x96\x88\xE2\x96\x92\xE2\x96\x92";
-        dir.touch(L"out.txt", "\r   - \r   \\ \r   | \rGefunden Git [Git.Git] Version 2.45\r\n"
-                              "Herunterladen von https://example.invalid/git.exe\r\n"
-                              "\r  " + bar + "  1.00 MB / 60.0 MB\r  " + bar + bar +
-                                  "  60.0 MB / 60.0 MB\r\n"
-                              "Installationspaket wird gestartet \xE2\x80\xA6\r\n");
+        dir.touch(L"out.txt",
+                  "\r   - \r   \\ \r   | \rGefunden Git [Git.Git] Version 2.45\r\n"
+                  "Herunterladen von https://example.invalid/git.exe\r\n"
+                  "\r  " +
+                      bar + "  1.00 MB / 60.0 MB\r  " + bar + bar +
+                      "  60.0 MB / 60.0 MB\r\n"
+                      "Installationspaket wird gestartet \xE2\x80\xA6\r\n");
     }
-    wintest::ScopedEnv searchPath{L"PATH", dir.path().wstring() + L"\\bin;" +
-                                               wintest::systemFolder()};
+    wintest::ScopedEnv searchPath{L"PATH",
+                                  dir.path().wstring() + L"\\bin;" + wintest::systemFolder()};
     wintest::ScopedEnv out{L"TW_WINGET_OUT", (dir.path() / L"out.txt").wstring()};
     wintest::ScopedEnv log{L"TW_WINGET_LOG", (dir.path() / L"args.txt").wstring()};
 };
@@ -223,8 +235,8 @@ TEST_F(WindowsPaths, TerminalRunsTheInstalledToolNotTheProjectsOwn) {
     fs::create_directories(marks);
     const std::string m = wintest::utf8(marks.wstring());
     dir.touch(L"Projekt & Co\\codex.cmd", "@echo x>\"" + m + "\\project-codex\"\r\n@exit\r\n");
-    dir.touch(L"npm\\codex.cmd",
-              "@echo [%NoDefaultCurrentDirectoryInExePath%]>\"" + m + "\\installed-codex\"\r\n@exit\r\n");
+    dir.touch(L"npm\\codex.cmd", "@echo [%NoDefaultCurrentDirectoryInExePath%]>\"" + m +
+                                     "\\installed-codex\"\r\n@exit\r\n");
     wintest::ScopedEnv own(L"PATH", dir.path().wstring() + L"\\npm;" + wintest::systemFolder());
 
     const std::string project = wintest::utf8((dir.path() / L"Projekt & Co").wstring());
