@@ -1,18 +1,58 @@
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QTranslator>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <cwchar>
+#endif
 
 #include "app/smokereport.h"
 #include "assets/assets.h"
 #include "base/appid.h"
+#include "base/searchpath.h"
 #include "base/worker.h"
 #include "buildconfig.h"
 #include "config/config.h"
 #include "ui/mainwindow.h"
+
+namespace {
+
+#ifdef Q_OS_WIN
+// An installer that changes PATH announces it with WM_SETTINGCHANGE "Environment" to every
+// window: the search path is read anew, so the new tools are found without a restart.
+class EnvironmentChangeFilter : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "windows_generic_MSG") return false;
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg->message == WM_SETTINGCHANGE && msg->lParam &&
+            std::wcscmp(reinterpret_cast<const wchar_t*>(msg->lParam), L"Environment") == 0) {
+            base::refreshSearchPath();
+        }
+        return false;
+    }
+};
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("tidewillow"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(base::AppID));
     QApplication app(argc, argv);
+    // The program speaks German whatever the system's language, Qt's own dialogs and context
+    // menus included; the translations are built into the program.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral(":/translations/qtbase_de.qm"))) {
+        QCoreApplication::installTranslator(&qtTranslator);
+    }
+#ifdef Q_OS_WIN
+    EnvironmentChangeFilter environmentChanges;
+    app.installNativeEventFilter(&environmentChanges);
+#endif
     QApplication::setWindowIcon(assets::AppIcon());
 
     QSettings* prefs = config::OpenPreferences(&app);
@@ -28,6 +68,7 @@ int main(int argc, char** argv) {
     const int rc = app.exec();
     // The window is gone; blocking work is cancelled and must end while the application object
     // still exists (only a hanging version query, bounded at 10 s, can make this wait).
+    // Installations are not cancelled: winget runs on outside the program.
     base::shutdownWorkers(std::chrono::seconds(15));
     return rc;
 }

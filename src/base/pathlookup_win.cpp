@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "base/process.h"
+#include "base/searchpath_win.h"
 #include "base/wide_win.h"
 
 // SearchPathW does not serve here: it finds extension-less files, searches the current folder
 // and tries a single extension. The look-up below follows the command interpreter's rules
-// instead: PATH folders in order, each with the extensions of PATHEXT in order.
+// instead: the folders of the search path in order, each with the extensions of PATHEXT in order.
 
 namespace base {
 
@@ -97,7 +98,7 @@ std::optional<std::string> lookPath(const std::string& name) {
         if (auto found = findWithExtensions(wname, exts)) return toUtf8(*found);
         return std::nullopt;
     }
-    for (const auto& dir : splitList(envVar(L"PATH"))) {
+    for (const auto& dir : splitList(searchPathWide())) {
         // Relative entries such as "." would mean the current folder: never searched.
         if (!isAbsolute(dir)) continue;
         const std::wstring base = isSeparator(dir.back()) ? dir + wname : dir + L"\\" + wname;

@@ -29,6 +29,12 @@ struct Command {
     // Inherited variables the child must not see (names ignore case on Windows). Entries of
     // `env` are set after these are removed.
     std::vector<std::string> unsetEnv = {};
+    // Windows: a terminal the user asked for gets a console window of its own; every other
+    // console child starts without one.
+    bool ownConsole = false;
+    // Windows: false lets the child outlive this program (an installation must not die with the
+    // window). A run still kills it when its context ends.
+    bool killOnClose = true;
 };
 
 // How much of each stream run() keeps: the first and the last this many bytes, with a marker
@@ -57,6 +63,8 @@ struct RunOutput {
     // No error when the program ran and exited with status 0; the context's error when it was
     // killed because the context ended; ErrSilent when it was killed for its silence.
     Error error;
+    // The exit status when the program ran to its end (on Windows the whole 32-bit code).
+    std::optional<long long> exitStatus;
 };
 
 // Runs the program to its end with the null device as standard input. When ctx ends, the child

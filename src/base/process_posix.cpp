@@ -80,7 +80,10 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     collected.finish(out);
     if (p.exitStatus() == QProcess::CrashExit) {
         out.error = Error::make("Programm wurde abgebrochen");
-    } else if (p.exitCode() != 0) {
+        return out;
+    }
+    out.exitStatus = p.exitCode();
+    if (p.exitCode() != 0) {
         out.error = exitedWith(p.exitCode());
     }
     return out;

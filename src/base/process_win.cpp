@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/consoletext_win.h"
 #include "base/envblock_win.h"
 #include "base/process_platform.h"
+#include "base/searchpath_win.h"
 #include "base/wide_win.h"
 #include "base/wincmdline.h"
 
@@ -55,14 +57,15 @@ std::wstring withoutVariables(const wchar_t* own, const std::vector<std::string>
     return block;
 }
 
-// The program's own environment with the command's removals and entries applied. Empty when
-// nothing changes: the child then inherits the environment as is.
+// The program's own environment without the command's removals, with the search path as PATH
+// (it follows installations, the inherited PATH does not) and the command's entries on top.
 std::wstring childEnvironment(const Command& cmd) {
-    if (cmd.env.empty() && cmd.unsetEnv.empty()) return {};
+    std::vector<std::pair<std::string, std::string>> entries{{"PATH", toUtf8(searchPathWide())}};
+    entries.insert(entries.end(), cmd.env.begin(), cmd.env.end());
     wchar_t* own = GetEnvironmentStringsW();
     const std::wstring kept = withoutVariables(own, cmd.unsetEnv);
     if (own) FreeEnvironmentStringsW(own);
-    return environmentBlock(kept.c_str(), cmd.env);
+    return environmentBlock(kept.c_str(), entries);
 }
 
 std::wstring commandLine(const Command& cmd) {
@@ -107,12 +110,16 @@ Error createProcess(const std::string& path, const Command& cmd, HANDLE in, HAND
     si.StartupInfo.hStdOutput = out;
     si.StartupInfo.hStdError = err;
     si.lpAttributeList = attrs;
+    // A terminal reads and writes the new console of its own, not the null device.
+    if (cmd.ownConsole) si.StartupInfo.dwFlags &= ~STARTF_USESTDHANDLES;
 
     const std::wstring app = toWide(path);
     std::wstring line = commandLine(cmd);  // CreateProcessW may write into it
     std::wstring env = childEnvironment(cmd);
     const std::wstring dir = toWide(cmd.workDir);
     if (!env.empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
+    // A console child of a window program would get a console window of its own.
+    flags |= cmd.ownConsole ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
     if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE,
                         flags | EXTENDED_STARTUPINFO_PRESENT, env.empty() ? nullptr : env.data(),
                         dir.empty() ? nullptr : dir.c_str(), &si.StartupInfo, &pi)) {
@@ -121,9 +128,11 @@ Error createProcess(const std::string& path, const Command& cmd, HANDLE in, HAND
     return {};
 }
 
-Handle killOnCloseJob() {
+// With killOnClose the tree also dies when this program ends without ending the run.
+Handle processJob(bool killOnClose) {
     Handle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) return job;
+    if (!killOnClose) return job;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
@@ -159,7 +168,7 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
 
-    Handle job = killOnCloseJob();
+    Handle job = processJob(cmd.killOnClose);
     if (!job) {
         out.error = startError(GetLastError());
         return out;
@@ -217,12 +226,17 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     outReader.join();
     errReader.join();
     collected.finish(out);
+    // Console programs write in the console's code page when their output is not UTF-8.
+    out.output = consoleTextAsUtf8(std::move(out.output));
+    out.standardOutput = consoleTextAsUtf8(std::move(out.standardOutput));
+    out.standardError = consoleTextAsUtf8(std::move(out.standardError));
     if (ended) {
         out.error = ended;
         return out;
     }
     DWORD status = 0;
     GetExitCodeProcess(process.get(), &status);
+    out.exitStatus = status;
     if (status != 0) out.error = exitedWith(status);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include "base/appid.h"
+#include "base/errortext.h"
 
 namespace config {
 
@@ -48,7 +49,7 @@ base::Error EnsureRootDir(const QString& path) {
     if (!ec && !std::filesystem::is_directory(p, ec)) {
         ec = std::make_error_code(std::errc::not_a_directory);
     }
-    if (ec) return base::Error::make(path.toStdString() + ": " + ec.message());
+    if (ec) return base::Error::make(path.toStdString() + ": " + base::errorText(ec));
     return {};
 }
 

@@ -1,33 +1,48 @@
+#include <cstdint>
+
 #include "base/process.h"
 #include "installer/installer.h"
-#include "systemcheck/firstline.h"
 
 namespace installer {
 
-base::Error Install(const base::Context& ctx, const std::string& name) {
+InstallResult Install(const base::Context& ctx, const std::string& name) {
     const auto package = findPackage(name);
-    if (!package) {
-        return base::Error::make("kein bekanntes Installationspaket für " + quoted(name));
-    }
+    if (!package) return {Outcome::UnknownTool, {}};
     return installWinGet(ctx, *package);
 }
 
-base::Error installWinGet(const base::Context& ctx, const Package& package) {
-    if (!base::lookPath("winget")) {
-        return base::Error::make(
-            "winget ist nicht verfügbar. Bitte \"App-Installer\" aus dem Microsoft Store "
-            "installieren.");
-    }
-    const base::RunOutput out =
-        base::run(ctx, {"winget",
-                        {"install", "--id", package.WinGetID, "-e", "--accept-package-agreements",
-                         "--accept-source-agreements"},
-                        {},
-                        {},
-                        {}});
-    if (!out.error) return {};
-    // winget's own words tell the user more than an exit status or a deadline would.
-    return base::Error::make("Installation fehlgeschlagen: " + systemcheck::trimSpace(out.output));
+std::vector<std::string> winGetArgs(const Package& package, bool disableInteractivity) {
+    std::vector<std::string> args{"install",
+                                  "--id",
+                                  package.WinGetID,
+                                  "-e",
+                                  "--source",
+                                  "winget",
+                                  "--accept-package-agreements",
+                                  "--accept-source-agreements"};
+    if (disableInteractivity) args.push_back("--disable-interactivity");
+    return args;
+}
+
+InstallResult installWinGet(const base::Context& ctx, const Package& package) {
+    const auto winget = base::lookPath("winget");
+    if (!winget) return {Outcome::WinGetMissing, {}};
+    auto runWinGet = [&](bool disableInteractivity) {
+        base::Command cmd{*winget, winGetArgs(package, disableInteractivity), {}, {}, {}};
+        // Closing the window must not kill an installation half done.
+        cmd.killOnClose = false;
+        base::RunOptions options;
+        options.silenceLimit = kIdleLimit;
+        return base::run(ctx, cmd, options);
+    };
+    base::RunOutput out = runWinGet(true);
+    // winget 1.2 (older Windows 11 images) does not know --disable-interactivity.
+    if (out.exitStatus && static_cast<std::uint32_t>(*out.exitStatus) == kInvalidArguments)
+        out = runWinGet(false);
+    const std::string text = cleanOutput(out.output);
+    // Killed (deadline, idle limit) or not started: no status to read.
+    if (!out.exitStatus) return {Outcome::Failed, text};
+    return {outcomeOf(*out.exitStatus), text};
 }
 
 }  // namespace installer

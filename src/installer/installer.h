@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +20,59 @@ struct Package {
 // The package table, in order. "npm" comes with Node.js.
 extern const std::vector<Package> packages;
 
-// Installs the tool with this display name through winget, bound to ctx. No error: installed.
-base::Error Install(const base::Context& ctx, const std::string& name);
+// How an installation ended. The first three are successes.
+enum class Outcome {
+    Installed,
+    AlreadyInstalled,
+    RestartRequired,  // installed; Windows must restart to finish
+    Cancelled,        // e.g. the administrator prompt was declined
+    Busy,             // another installation is running
+    InUse,            // a program or file to replace is in use
+    Failed,
+    WinGetMissing,
+    UnknownTool,
+};
+
+struct InstallResult {
+    Outcome outcome = Outcome::Failed;
+    // winget's output without progress frames, shortened to its first and last lines.
+    std::string output;
+
+    bool succeeded() const {
+        return outcome == Outcome::Installed || outcome == Outcome::AlreadyInstalled ||
+               outcome == Outcome::RestartRequired;
+    }
+};
+
+// An installation ends after this long without any output from winget, and after kTotalLimit
+// in all (the caller's context carries that one).
+inline constexpr std::chrono::milliseconds kIdleLimit = std::chrono::seconds(300);
+inline constexpr std::chrono::milliseconds kTotalLimit = std::chrono::minutes(30);
+
+// Installs the tool with this display name through winget, bound to ctx. winget runs in a job
+// that this program's end does not kill, with kIdleLimit.
+InstallResult Install(const base::Context& ctx, const std::string& name);
 
 // The first row of packages whose Name equals name exactly (case matters, nothing trimmed).
 std::optional<Package> findPackage(const std::string& name);
 
 // Runs one non-interactive winget installation of the package, bound to ctx.
-base::Error installWinGet(const base::Context& ctx, const Package& package);
+InstallResult installWinGet(const base::Context& ctx, const Package& package);
+
+// winget's arguments for the package; without --disable-interactivity for the winget versions
+// that do not know it.
+std::vector<std::string> winGetArgs(const Package& package, bool disableInteractivity);
+
+// winget's exit status read as an outcome.
+Outcome outcomeOf(long long exitStatus);
+
+// winget's exit status when it refuses an argument it does not know.
+inline constexpr long long kInvalidArguments = 0x8A150002;
+
+// The output as a person reads it: carriage-return overwrites resolved to their last frame,
+// lines of spinner characters and block progress bars dropped, blank lines dropped; then the
+// first line and the last `tail` lines, with "…" where lines were left out.
+std::string cleanOutput(std::string_view raw, std::size_t tail = 5);
 
 // s in double quotes with backslash escapes, as a "%q" format writes it: \" and \\, the usual
 // escapes of control characters, \xNN for bytes that are not UTF-8, \uNNNN for invisible

@@ -10,7 +10,16 @@ bool Available(const std::string& name) {
 
 base::Error OpenTerminal(const std::string& dir, const std::string& command,
                          const std::string& program) {
-    return openTerminal(dir, command, program);
+    if (command.empty()) return openTerminal(dir, {}, program);
+    const auto toolPath = base::lookPath(command);
+    if (!toolPath) return base::notFoundError(command);
+    return openTerminal(dir, *toolPath, program);
+}
+
+base::Error OpenTerminal(const std::string& dir, const std::string& command,
+                         const std::string& program, const std::string& toolPath) {
+    if (!command.empty() && toolPath.empty()) return base::notFoundError(command);
+    return openTerminal(dir, command.empty() ? std::string() : toolPath, program);
 }
 
 }  // namespace launcher

@@ -4,9 +4,9 @@
 
 namespace launcher {
 
-base::Error openTerminal(const std::string& dir, const std::string& command,
+base::Error openTerminal(const std::string& dir, const std::string& toolPath,
                          const std::string& program) {
-    auto cmd = linuxTerminalCommand(dir, command, program, base::lookPath);
+    auto cmd = linuxTerminalCommand(dir, toolPath, program, base::lookPath);
     if (!cmd) return cmd.error();
     return base::startDetached(cmd.value());
 }

@@ -4,9 +4,9 @@
 
 namespace launcher {
 
-base::Error openTerminal(const std::string& dir, const std::string& command,
+base::Error openTerminal(const std::string& dir, const std::string& toolPath,
                          const std::string& program) {
-    auto cmd = windowsTerminalCommand(dir, command, program);
+    auto cmd = windowsTerminalCommand(dir, toolPath, program, base::lookPath);
     if (!cmd) return cmd.error();
     return base::startDetached(cmd.value());
 }

@@ -6,11 +6,9 @@
 
 #include "base/process.h"
 #include "base/result.h"
+#include "launcher/lookpath.h"
 
 namespace launcher {
-
-// A PATH lookup: the full path of a program, or nothing.
-using LookPath = std::function<std::optional<std::string>(const std::string&)>;
 
 // The terminal emulators tried, in order, when no terminal program is set.
 extern const std::vector<std::string> kLinuxTerminals;

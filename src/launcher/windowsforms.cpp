@@ -17,41 +17,63 @@ base::Error unquotable(const std::string& s) {
     return base::Error::make("Pfad enthält ein unzulässiges Zeichen: " + s);
 }
 
+// PowerShell's literal string: nothing inside single quotes is read, a ' is written twice.
+std::string singleQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+base::Result<std::string> find(const LookPath& lookPath, const std::string& name) {
+    if (auto path = lookPath(name)) return *path;
+    return base::notFoundError(name);
+}
+
 }  // namespace
 
 base::Result<base::Command> windowsTerminalCommand(const std::string& dir,
-                                                   const std::string& command,
-                                                   const std::string& program) {
+                                                   const std::string& toolPath,
+                                                   const std::string& program,
+                                                   const LookPath& lookPath) {
+    if (!quotable(toolPath)) return unquotable(toolPath);
     const std::string shell = shellName(program);
-    if (shell == "wt") {
-        base::Command wt{"wt", {"-d", dir}, {}, {}, {}};
-        if (!command.empty()) wt.args.insert(wt.args.end(), {"cmd", "/K", command});
-        return wt;
-    }
+    const std::pair<std::string, std::string> noCurrentFolder{"NoDefaultCurrentDirectoryInExePath",
+                                                              "1"};
 
-    if (!quotable(dir)) return unquotable(dir);
-    // What "start" runs in the new window, as words on cmd's command line.
-    std::vector<std::string> started;
-    std::string startedLine;
-    if (shell.empty() || shell == "cmd" || shell == "pwsh" || shell == "powershell") {
-        started.push_back(shell.empty() ? "cmd" : shell);
-        if (!command.empty()) {
-            if (started.front() == "cmd") {
-                started.insert(started.end(), {"/K", command});
-            } else {
-                started.insert(started.end(), {"-NoExit", "-Command", command});
+    if (shell.empty() || shell == "cmd" || shell == "pwsh" || shell == "powershell" ||
+        shell == "wt") {
+        const auto path = find(lookPath, program.empty() ? "cmd" : program);
+        if (!path) return path.error();
+        base::Command cmd{*path, {}, {}, {noCurrentFolder}, {}};
+        if (shell == "wt") {
+            cmd.args = {"-d", dir};
+            if (!toolPath.empty()) {
+                const auto cmdPath = find(lookPath, "cmd");
+                if (!cmdPath) return cmdPath.error();
+                cmd.args.insert(cmd.args.end(), {*cmdPath, "/K", toolPath});
             }
+            return cmd;
         }
-        for (const std::string& word : started) startedLine += " " + word;
-    } else {
-        if (!quotable(program)) return unquotable(program);
-        started.push_back(program);
-        startedLine = " " + quote(program);
+        // A console of its own, opened in the folder: no "cd" and no folder in any script.
+        cmd.workDir = dir;
+        cmd.ownConsole = true;
+        if (shell.empty() || shell == "cmd") {
+            // /S: cmd takes away exactly the outer pair of quotes and runs the quoted path.
+            if (!toolPath.empty()) cmd.windowsCommandLine = "cmd /S /K \"" + quote(toolPath) + "\"";
+        } else if (!toolPath.empty()) {
+            cmd.args = {"-NoExit", "-Command", "& " + singleQuoted(toolPath)};
+        }
+        return cmd;
     }
 
-    base::Command cmd{"cmd", {"/c", "start", "", "/D", dir}, {}, {}, {}};
-    cmd.args.insert(cmd.args.end(), started.begin(), started.end());
-    cmd.windowsCommandLine = "cmd /c start \"\" /D " + quote(dir) + startedLine;
+    // Any other terminal: "start" opens it in the folder; the tool is not passed.
+    if (!quotable(dir)) return unquotable(dir);
+    if (!quotable(program)) return unquotable(program);
+    base::Command cmd{"cmd", {"/c", "start", "", "/D", dir, program}, {}, {noCurrentFolder}, {}};
+    cmd.windowsCommandLine = "cmd /c start \"\" /D " + quote(dir) + " " + quote(program);
     return cmd;
 }
 

@@ -4,23 +4,27 @@
 
 #include "base/process.h"
 #include "base/result.h"
+#include "launcher/lookpath.h"
 
 namespace launcher {
 
-// The Windows terminal forms, chosen by shellName(program):
-//   "", "cmd"     cmd /c start "" /D "<dir>" cmd [/K <command>]
-//   "pwsh"        cmd /c start "" /D "<dir>" pwsh [-NoExit -Command <command>]
-//   "powershell"  cmd /c start "" /D "<dir>" powershell [-NoExit -Command <command>]
-//   "wt"          wt -d <dir> [cmd /K <command>]   (standard argument quoting)
-//   anything else cmd /c start "" /D "<dir>" "<program>"   (the command is not passed)
-// cmd reads its command line by rules of its own (a quote starts and ends literal text, "&",
-// "|", "^", "<", ">" are live outside quotes), so the start forms carry their exact command line
-// in windowsCommandLine, with the folder and a named program always in quotes. "start" sets the
-// working folder itself, so no folder ever becomes part of a script.
-// A folder or program that contains a double quote or a control character (neither can occur in
-// a Windows file name) is refused, since it could end the quoting.
+// The Windows terminal forms, chosen by shellName(program). `toolPath` is the full path of the
+// assistant to run (empty: none); every shell is started by the full path lookPath finds:
+//   "", "cmd"     <cmd> [/S /K ""<tool>""]                      own console, in dir
+//   "pwsh"        <pwsh> [-NoExit -Command "& '<tool>'"]         own console, in dir
+//   "powershell"  <powershell> [-NoExit -Command "& '<tool>'"]   own console, in dir
+//   "wt"          <wt> -d <dir> [<cmd> /K <tool>]
+//   anything else cmd /c start "" /D "<dir>" "<program>"   (the tool is not passed)
+// cmd searches the current folder before PATH, so a "codex.cmd" or "node.cmd" in a cloned
+// project would run instead of the installed tools: the tool goes by its full path and every
+// form sets NoDefaultCurrentDirectoryInExePath for what the tool itself starts. Windows
+// PowerShell would prefer npm's codex.ps1, which its default policy refuses: "&" runs the path.
+// The cmd forms carry their exact command line in windowsCommandLine, as cmd reads it by rules
+// of its own. A folder, program or tool path that holds a double quote or a control character
+// (neither can be part of a Windows file name) is refused, since it could end the quoting.
 base::Result<base::Command> windowsTerminalCommand(const std::string& dir,
-                                                   const std::string& command,
-                                                   const std::string& program);
+                                                   const std::string& toolPath,
+                                                   const std::string& program,
+                                                   const LookPath& lookPath);
 
 }  // namespace launcher

@@ -7,6 +7,7 @@
 #include "base/worker.h"
 #include "config/config.h"
 #include "model/foldername.h"
+#include "model/installqueue.h"
 #include "tidewillowapi/client.h"
 
 namespace model {
@@ -50,6 +51,8 @@ struct ProjectList::Loaded {
 ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
     : QAbstractListModel(parent), session_(session), prefs_(prefs) {
     connect(session_, &Session::stateChanged, this, &ProjectList::onSessionChanged);
+    // A tool installed from the system check is offered at once.
+    connect(InstallQueue::instance(), &InstallQueue::finished, this, [this] { refreshTools(); });
     onSessionChanged();
 }
 

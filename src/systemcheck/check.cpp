@@ -2,6 +2,7 @@
 
 #include "base/context.h"
 #include "base/process.h"
+#include "base/searchpath.h"
 #include "systemcheck/firstline.h"
 #include "systemcheck/systemcheck.h"
 
@@ -15,11 +16,12 @@ std::string noAnswerText(std::chrono::milliseconds limit) {
 }
 
 Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
-    Result result{tool, false, {}, {}};
+    Result result{tool, false, {}, {}, {}};
     for (const std::string& name : tool.Commands) {
         const auto path = base::lookPath(name);
         if (!path) continue;
         result.Found = true;
+        result.Path = *path;
         const auto ctx = base::Context::withTimeout(base::Context::background(), limit);
         // Started by the full path found, so the run cannot pick up a different file.
         const base::RunOutput out = base::run(ctx, {*path, tool.Args, {}, {}, {}});
@@ -37,6 +39,7 @@ Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
 }
 
 std::vector<Result> Check(std::chrono::milliseconds limit) {
+    base::refreshSearchPath();
     // Side by side, so one slow tool costs at most one limit instead of seven.
     std::vector<std::future<Result>> pending;
     pending.reserve(Tools.size());

@@ -20,6 +20,7 @@ struct Result {
     bool Found = false;
     std::string Version;  // first output line of a successful version query
     std::string Error;    // first output line of a failed one
+    std::string Path;     // the full path found; a terminal starts the tool by it
 };
 
 // The seven tools, in the order the system check shows them.
@@ -28,8 +29,8 @@ extern const std::vector<Tool> Tools;
 // How long a version query may take before it is killed.
 inline constexpr std::chrono::milliseconds kVersionQueryLimit = std::chrono::seconds(10);
 
-// Checks every row of Tools (the queries run side by side) and returns the results in table
-// order. Never fails as a whole.
+// Reads the search path anew (a tool installed meanwhile is found), checks every row of Tools
+// (the queries run side by side) and returns the results in table order. Never fails as a whole.
 std::vector<Result> Check(std::chrono::milliseconds limit = kVersionQueryLimit);
 
 // Looks the tool's names up on PATH and runs the first one found with its version arguments.

@@ -161,8 +161,7 @@ void ProjectRow::openTerminal(const std::string& command, const std::string& too
                               model::Launch what) {
     // Read at the tap, so a changed setting applies at once.
     const std::string program = config::TerminalProgram(*prefs_).toStdString();
-    (void)toolPath;
-    if (base::Error err = launcher::OpenTerminal(folder_, command, program)) {
+    if (base::Error err = launcher::OpenTerminal(folder_, command, program, toolPath)) {
         list_->reportLaunchFailure(key_, what, err);
     }
 }

@@ -35,20 +35,76 @@ RowLook lookOf(const systemcheck::Result& r) {
 
 }  // namespace
 
-QWidget* resultRow(const systemcheck::Result& result, std::function<void()> onInstalled) {
+QString installOutcomeText(const std::string& tool, const installer::InstallResult& result) {
+    using installer::Outcome;
+    const QString name = QString::fromStdString(tool);
+    switch (result.outcome) {
+        case Outcome::Installed:
+            return name + QStringLiteral(": installiert");
+        case Outcome::AlreadyInstalled:
+            return name + QStringLiteral(": bereits installiert");
+        case Outcome::RestartRequired:
+            return name + QStringLiteral(": installiert, Neustart erforderlich");
+        case Outcome::Cancelled:
+            return QStringLiteral("Installation abgebrochen.");
+        case Outcome::Busy:
+            return QStringLiteral(
+                "Es läuft bereits eine andere Installation. Bitte warten und erneut versuchen.");
+        case Outcome::InUse:
+            return QStringLiteral(
+                "Ein Programm oder eine Datei wird gerade verwendet. Bitte schließen und erneut "
+                "versuchen.");
+        case Outcome::WinGetMissing:
+            return QStringLiteral(
+                "winget ist nicht verfügbar. Bitte \"App-Installer\" aus dem Microsoft Store "
+                "installieren.");
+        case Outcome::UnknownTool:
+            return QStringLiteral("kein bekanntes Installationspaket für ") +
+                   QString::fromStdString(installer::quoted(tool));
+        case Outcome::Failed:
+            break;
+    }
+    return QStringLiteral("Installation fehlgeschlagen: ") + QString::fromStdString(result.output);
+}
+
+namespace {
+
+void showQueueState(QPushButton* install, model::InstallQueue::State state) {
+    switch (state) {
+        case model::InstallQueue::State::Waiting:
+            install->setText(QStringLiteral("Wartet…"));
+            install->setEnabled(false);
+            break;
+        case model::InstallQueue::State::Running:
+            install->setText(QStringLiteral("Installiere…"));
+            install->setEnabled(false);
+            break;
+        case model::InstallQueue::State::Idle:
+            install->setText(QStringLiteral("Installieren"));
+            install->setEnabled(true);
+            break;
+    }
+}
+
+}  // namespace
+
+QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue) {
     const RowLook look = lookOf(result);
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("toolRow"));
 
     auto* symbol = new QLabel(look.symbol);
     symbol->setObjectName(QStringLiteral("symbol"));
+    symbol->setTextFormat(Qt::PlainText);
     auto* name = new QLabel(QString::fromStdString(result.Tool.Name));
     name->setObjectName(QStringLiteral("toolName"));
+    name->setTextFormat(Qt::PlainText);
     setBold(name);
     // One column for the names, so the statuses of all rows line up.
     name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("Composer")) + 16);
     auto* status = new QLabel(look.text);
     status->setObjectName(QStringLiteral("toolStatus"));
+    status->setTextFormat(Qt::PlainText);
     status->setWordWrap(true);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -58,30 +114,27 @@ QWidget* resultRow(const systemcheck::Result& result, std::function<void()> onIn
     layout->addWidget(status, 1);
 
     if (look.installable) {
-        auto* install = new QPushButton(QStringLiteral("Installieren"));
+        auto* install = new QPushButton;
         install->setObjectName(QStringLiteral("installButton"));
         install->setAccessibleDescription(QString::fromStdString(result.Tool.Name));
         layout->addWidget(install);
-        const std::string toolName = result.Tool.Name;
+        const std::string tool = result.Tool.Name;
+        const QString toolName = QString::fromStdString(tool);
+        // A rebuilt list shows an installation that is still waiting or running.
+        showQueueState(install, queue->state(tool));
         QObject::connect(install, &QPushButton::clicked, row,
-                         [install, status, toolName, onInstalled, post = base::UiPost(row)] {
-                             install->setEnabled(false);
-                             install->setText(QStringLiteral("Installiere…"));
-                             base::startWorker([toolName, install, status, onInstalled, post] {
-                                 const base::Context ctx = base::Context::withTimeout(
-                                     base::appContext(), std::chrono::seconds(300));
-                                 base::Error err = installer::Install(ctx, toolName);
-                                 post([err, install, status, onInstalled] {
-                                     if (!err) {
-                                         onInstalled();
-                                         return;
-                                     }
-                                     status->setText(QString::fromStdString(err.message()));
-                                     install->setText(QStringLiteral("Installieren"));
-                                     install->setEnabled(true);
-                                 });
-                             });
+                         [queue, tool] { queue->enqueue(tool); });
+        QObject::connect(queue, &model::InstallQueue::stateChanged, row,
+                         [queue, install, tool, toolName](const QString& changed) {
+                             if (changed == toolName) showQueueState(install, queue->state(tool));
                          });
+        QObject::connect(
+            queue, &model::InstallQueue::finished, row,
+            [status, tool, toolName](const QString& ended, const installer::InstallResult& r) {
+                // A success rebuilds the list; a failure is told here.
+                if (ended == toolName && !r.succeeded())
+                    status->setText(installOutcomeText(tool, r));
+            });
     }
     return row;
 }
@@ -90,7 +143,9 @@ QWidget* newSystemCheckTab(const Services& services) {
     return newSystemCheckTab(services, systemcheck::kVersionQueryLimit);
 }
 
-QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds queryLimit) {
+QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds queryLimit,
+                           model::InstallQueue* queue) {
+    if (!queue) queue = model::InstallQueue::instance();
     auto* tab = new QWidget;
 
     const auto [scroll, layoutOfList] = newScrollList();
@@ -104,26 +159,21 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
     // only the newest one's result is shown.
     auto generation = std::make_shared<int>(0);
     auto runChecks = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> weakRun = runChecks;
-    *runChecks = [list, listLayout, recheck, generation, weakRun, queryLimit] {
+    *runChecks = [list, listLayout, recheck, generation, queryLimit, queue] {
         const int mine = ++*generation;
         clearWidgets(listLayout);
         auto* waiting = new QLabel(QStringLiteral("Prüfe Werkzeuge…"));
         waiting->setObjectName(QStringLiteral("checkingLabel"));
         listLayout->insertWidget(0, waiting);
         recheck->setEnabled(false);
-        auto check = [mine, generation, listLayout, recheck, weakRun, queryLimit,
+        auto check = [mine, generation, listLayout, recheck, queryLimit, queue,
                       post = base::UiPost(list)] {
             auto results = systemcheck::Check(queryLimit);
-            post([results = std::move(results), mine, generation, listLayout, recheck, weakRun] {
+            post([results = std::move(results), mine, generation, listLayout, recheck, queue] {
                 if (mine != *generation) return;
-                auto run = weakRun.lock();
-                if (!run) return;
                 clearWidgets(listLayout);
                 int at = 0;
-                for (const auto& r : results) {
-                    listLayout->insertWidget(at++, resultRow(r, [run] { (*run)(); }));
-                }
+                for (const auto& r : results) listLayout->insertWidget(at++, resultRow(r, queue));
                 recheck->setEnabled(true);
             });
         };
@@ -131,6 +181,19 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
         afterFirstFrame(list, [check] { base::startWorker(check); });
     };
     QObject::connect(recheck, &QPushButton::clicked, tab, [runChecks] { (*runChecks)(); });
+
+    // The outcome of a successful installation stays here, above the check it starts.
+    auto* statusLine = new QLabel;
+    statusLine->setObjectName(QStringLiteral("systemCheckStatus"));
+    statusLine->setTextFormat(Qt::PlainText);
+    statusLine->setWordWrap(true);
+    QObject::connect(
+        queue, &model::InstallQueue::finished, tab,
+        [statusLine, runChecks](const QString& tool, const installer::InstallResult& r) {
+            if (!r.succeeded()) return;
+            statusLine->setText(installOutcomeText(tool.toStdString(), r));
+            (*runChecks)();
+        });
 
     const QString host = QUrl(QString::fromStdString(services.apiBaseURL)).host();
     auto* helpLabel = new QLabel(
@@ -143,6 +206,7 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
 
     auto* bottom = new QVBoxLayout;
     bottom->addWidget(newSeparator());
+    bottom->addWidget(statusLine);
     bottom->addWidget(recheck, 0, Qt::AlignLeft);
     bottom->addWidget(newSeparator());
     bottom->addWidget(helpLabel);

@@ -121,6 +121,23 @@ TEST_F(ProcessTest, KilledAtDeadlineWithPartialOutputAndWholeTree) {
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+TEST_F(ProcessTest, IdleLimitEndsAQuietRunButNotATalkingOne) {
+    script("quiet", "echo begonnen; exec sleep 30");
+    script("talking", "for i in 1 2 3 4 5 6; do echo $i; sleep 0.1; done; exit 4");
+    base::RunOptions quietLimit;
+    quietLimit.silenceLimit = 300ms;
+    const auto stopped = base::run(Context::background(), {"quiet", {}, {}, {}, {}}, quietLimit);
+    EXPECT_TRUE(stopped.error.is(base::ErrSilent)) << stopped.error.message();
+    EXPECT_EQ(stopped.output, "begonnen\n");
+    EXPECT_FALSE(stopped.exitStatus);
+
+    base::RunOptions talkingLimit;
+    talkingLimit.silenceLimit = 2s;  // far above the pauses, even on a busy machine
+    const auto ended = base::run(Context::background(), {"talking", {}, {}, {}, {}}, talkingLimit);
+    EXPECT_EQ(ended.output, "1\n2\n3\n4\n5\n6\n");
+    EXPECT_EQ(ended.exitStatus, 4);
+}
+
 TEST_F(ProcessTest, EnvironmentEntriesOverrideAndWorkDirApplies) {
     testenv::ScopedEnv inherited("TW_PROBE", "alt");
     QTemporaryDir work;

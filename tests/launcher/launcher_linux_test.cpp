@@ -43,13 +43,30 @@ class LauncherStart : public ::testing::Test {
 TEST_F(LauncherStart, EmptySettingOpensTheFirstEmulatorOnPathInTheFolder) {
     fakeTerminal("xterm");
     fakeTerminal("konsole");
+    // The assistant runs by the full path found, never by a name the folder could answer.
+    const QString codex = testenv::writeScript(bin.path(), "codex", "exit 0");
     const std::string dir = projectDir();
     const base::Error err = launcher::OpenTerminal(dir, "codex", "");
     ASSERT_FALSE(err) << err.message();
-    EXPECT_EQ(waitForReceived(), dir + "\n--workdir\n" + dir + "\n-e\ncodex\n");
+    EXPECT_EQ(waitForReceived(),
+              dir + "\n--workdir\n" + dir + "\n-e\n" + codex.toStdString() + "\n");
+}
+
+TEST_F(LauncherStart, ToolPathFoundEarlierIsUsedAndAMissingToolIsAnError) {
+    fakeTerminal("xterm");
+    const std::string dir = projectDir();
+    const base::Error err = launcher::OpenTerminal(dir, "codex", "", "/opt/codex/bin/codex");
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(waitForReceived(), dir + "\n-e\n/opt/codex/bin/codex\n");
+
+    EXPECT_EQ(launcher::OpenTerminal(dir, "claude", "").message(),
+              "Programm \"claude\" wurde im Suchpfad nicht gefunden");
+    EXPECT_EQ(launcher::OpenTerminal(dir, "claude", "", "").message(),
+              "Programm \"claude\" wurde im Suchpfad nicht gefunden");
 }
 
 TEST_F(LauncherStart, NamedProgramIsStartedInTheFolderWithoutTheCommand) {
+    testenv::writeScript(bin.path(), "claude", "exit 0");
     const QString program = fakeTerminal("myterm");
     const std::string dir = projectDir();
     const base::Error err = launcher::OpenTerminal(dir, "claude", program.toStdString());

@@ -63,7 +63,7 @@ TEST(LauncherWinStart, NamedProgramStartsInAFolderThatCmdMustNotRead) {
     GetModuleFileNameW(nullptr, self, MAX_PATH);
 
     SetEnvironmentVariableW(L"TW_LAUNCHER_PROBE", out.c_str());
-    const base::Error err = launcher::OpenTerminal(utf8(dir), "codex", utf8(self));
+    const base::Error err = launcher::OpenTerminal(utf8(dir), "", utf8(self));
     SetEnvironmentVariableW(L"TW_LAUNCHER_PROBE", nullptr);
     ASSERT_FALSE(err) << err.message();
 

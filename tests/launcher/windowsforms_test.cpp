@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "base/wincmdline.h"
 #include "launcher/windowsforms.h"
 
@@ -14,71 +16,101 @@ std::string commandLine(const base::Command& cmd) {
     return base::windowsCommandLine(words);
 }
 
-TEST(LauncherWindowsForms, CommandLinesOfEveryForm) {
-    const std::string folder = "C:\\Users\\J\xC3\xB6rg Meier\\a & b^c";  // blanks, &, ^, ö
+// The shells where a Windows machine has them; an absolute setting is taken as it is.
+std::optional<std::string> fakeLookPath(const std::string& name) {
+    static const std::map<std::string, std::string> found = {
+        {"cmd", R"(C:\Windows\System32\cmd.exe)"},
+        {"Cmd.EXE", R"(C:\Windows\System32\cmd.exe)"},
+        {"powershell", R"(C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe)"},
+        {"pwsh", R"(C:\Program Files\PowerShell\7\pwsh.exe)"},
+        {"WT", R"(C:\Users\J\AppData\Local\Microsoft\WindowsApps\wt.exe)"},
+    };
+    if (name.size() > 2 && name[1] == ':') return name;
+    const auto it = found.find(name);
+    if (it == found.end()) return std::nullopt;
+    return it->second;
+}
+
+const std::string kFolder = "C:\\Users\\J\xC3\xB6rg Meier\\a & b^c";  // blanks, &, ^, ö
+const std::string kCodex = R"(C:\Users\J\AppData\Roaming\npm\codex.cmd)";
+const std::string kClaude = R"(C:\Program Files (x86)\O'Brien & Co\claude.exe)";
+
+TEST(LauncherWindowsForms, ShellsStartByFullPathInTheFolderWithTheToolsFullPath) {
     const struct {
-        const char* command;
+        std::string tool;
         const char* program;
         const char* started;
         std::string line;
+        bool ownConsole;
     } cases[] = {
-        {"", "", "cmd", R"(cmd /c start "" /D ")" + folder + R"(" cmd)"},
-        {"codex", "", "cmd", R"(cmd /c start "" /D ")" + folder + R"(" cmd /K codex)"},
-        {"claude", "Cmd.EXE", "cmd", R"(cmd /c start "" /D ")" + folder + R"(" cmd /K claude)"},
-        {"", R"(C:\Program Files\PowerShell\7\pwsh.exe)", "cmd",
-         R"(cmd /c start "" /D ")" + folder + R"(" pwsh)"},
-        {"codex", R"(C:\Program Files\PowerShell\7\pwsh.exe)", "cmd",
-         R"(cmd /c start "" /D ")" + folder + R"(" pwsh -NoExit -Command codex)"},
-        {"claude", "powershell", "cmd",
-         R"(cmd /c start "" /D ")" + folder + R"(" powershell -NoExit -Command claude)"},
-        {"", "powershell.exe", "cmd", R"(cmd /c start "" /D ")" + folder + R"(" powershell)"},
-        // The last form starts the setting as it is, in quotes; the command is not passed.
-        {"codex", "alacritty", "cmd", R"(cmd /c start "" /D ")" + folder + R"(" "alacritty")"},
-        {"", R"(C:\Program Files\Alacritty\alacritty.exe)", "cmd",
-         R"(cmd /c start "" /D ")" + folder + R"(" "C:\Program Files\Alacritty\alacritty.exe")"},
-        // wt reads its command line by the standard quoting.
-        {"", "WT", "wt", R"(wt -d ")" + folder + R"(")"},
-        {"codex", R"(C:\x\wt.exe)", "wt", R"(wt -d ")" + folder + R"(" cmd /K codex)"},
+        {"", "", R"(C:\Windows\System32\cmd.exe)", R"(C:\Windows\System32\cmd.exe)", true},
+        {kCodex, "", R"(C:\Windows\System32\cmd.exe)", "cmd /S /K \"\"" + kCodex + "\"\"", true},
+        {kClaude, "Cmd.EXE", R"(C:\Windows\System32\cmd.exe)", "cmd /S /K \"\"" + kClaude + "\"\"",
+         true},
+        {"", "pwsh", R"(C:\Program Files\PowerShell\7\pwsh.exe)",
+         R"("C:\Program Files\PowerShell\7\pwsh.exe")", true},
+        // PowerShell runs the path itself; a single quote in it is doubled.
+        {kClaude, R"(C:\Program Files\PowerShell\7\pwsh.exe)",
+         R"(C:\Program Files\PowerShell\7\pwsh.exe)",
+         R"("C:\Program Files\PowerShell\7\pwsh.exe" -NoExit -Command "& 'C:\Program Files (x86)\O''Brien & Co\claude.exe'")",
+         true},
+        {kCodex, "powershell", R"(C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe)",
+         R"(C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe -NoExit -Command "& 'C:\Users\J\AppData\Roaming\npm\codex.cmd'")",
+         true},
+        // wt draws its own window and takes the folder and the command as arguments.
+        {"", "WT", R"(C:\Users\J\AppData\Local\Microsoft\WindowsApps\wt.exe)",
+         R"(C:\Users\J\AppData\Local\Microsoft\WindowsApps\wt.exe -d ")" + kFolder + "\"", false},
+        {kCodex, "WT", R"(C:\Users\J\AppData\Local\Microsoft\WindowsApps\wt.exe)",
+         R"(C:\Users\J\AppData\Local\Microsoft\WindowsApps\wt.exe -d ")" + kFolder +
+             R"(" C:\Windows\System32\cmd.exe /K )" + kCodex,
+         false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + " / " + c.command);
-        const auto cmd = launcher::windowsTerminalCommand(folder, c.command, c.program);
+        SCOPED_TRACE(std::string(c.program) + " / " + c.tool);
+        const auto cmd = launcher::windowsTerminalCommand(kFolder, c.tool, c.program, fakeLookPath);
         ASSERT_TRUE(cmd.ok()) << cmd.error().message();
         EXPECT_EQ(cmd->program, c.started);
         EXPECT_EQ(commandLine(*cmd), c.line);
-        EXPECT_EQ(cmd->workDir, "");  // the child inherits the current folder
-        EXPECT_TRUE(cmd->env.empty());
+        EXPECT_EQ(cmd->ownConsole, c.ownConsole);
+        EXPECT_EQ(cmd->workDir, c.ownConsole ? kFolder : "");
+        // cmd, and the npm shims it runs, must not pick programs from the project folder.
+        const std::vector<std::pair<std::string, std::string>> env{
+            {"NoDefaultCurrentDirectoryInExePath", "1"}};
+        EXPECT_EQ(cmd->env, env);
     }
 }
 
-TEST(LauncherWindowsForms, ArgumentListsOfTheStartAndWtForms) {
-    using Args = std::vector<std::string>;
-    EXPECT_EQ(launcher::windowsTerminalCommand(R"(C:\p)", "codex", "")->args,
-              (Args{"/c", "start", "", "/D", R"(C:\p)", "cmd", "/K", "codex"}));
-    EXPECT_EQ(launcher::windowsTerminalCommand(R"(C:\p)", "", "alacritty")->args,
-              (Args{"/c", "start", "", "/D", R"(C:\p)", "alacritty"}));
-    // Without a command, wt gets exactly the folder.
-    EXPECT_EQ(launcher::windowsTerminalCommand(R"(C:\p q)", "", "wt")->args,
-              (Args{"-d", R"(C:\p q)"}));
+TEST(LauncherWindowsForms, OtherProgramsOpenThroughStartWithoutTheTool) {
+    const auto cmd = launcher::windowsTerminalCommand(
+        kFolder, kCodex, R"(C:\Program Files\Alacritty\alacritty.exe)", fakeLookPath);
+    ASSERT_TRUE(cmd.ok()) << cmd.error().message();
+    EXPECT_EQ(cmd->program, "cmd");
+    EXPECT_FALSE(cmd->ownConsole);  // "start" opens the window; cmd itself shows none
+    EXPECT_EQ(commandLine(*cmd), R"(cmd /c start "" /D ")" + kFolder +
+                                     R"(" "C:\Program Files\Alacritty\alacritty.exe")");
 }
 
-TEST(LauncherWindowsForms, RefusesWhatCouldEndCmdsQuoting) {
+TEST(LauncherWindowsForms, RefusesWhatCouldEndCmdsQuotingAndMissingShells) {
     // Neither a double quote nor a control character can be part of a Windows file name.
     const struct {
-        std::string dir;
-        std::string program;
-    } cases[] = {
-        {R"(C:\a" & calc & ")", ""},
-        {"C:\\a\nb", "pwsh"},
-        {R"(C:\p)", R"(x" & calc & ")"},
+        std::string dir, tool, program;
+    } refused[] = {
+        {R"(C:\a" & calc & ")", "", "alacritty"},
+        {R"(C:\p)", R"(C:\x" & calc & "\codex.cmd)", ""},
+        {R"(C:\p)", "C:\\x\n\\codex.cmd", "pwsh"},
+        {R"(C:\p)", "", R"(x" & calc & ")"},
     };
-    for (const auto& c : cases) {
-        const auto cmd = launcher::windowsTerminalCommand(c.dir, "", c.program);
-        ASSERT_FALSE(cmd.ok()) << c.dir << " " << c.program;
+    for (const auto& c : refused) {
+        const auto cmd = launcher::windowsTerminalCommand(c.dir, c.tool, c.program, fakeLookPath);
+        ASSERT_FALSE(cmd.ok()) << c.dir << " " << c.tool << " " << c.program;
         EXPECT_NE(cmd.error().message().find("unzulässiges Zeichen"), std::string::npos);
     }
-    // wt does not go through cmd; its arguments get the standard quoting.
-    EXPECT_TRUE(launcher::windowsTerminalCommand(R"(C:\a"b)", "", "wt").ok());
+    // A folder is never part of a command line of the shells: anything goes.
+    EXPECT_TRUE(launcher::windowsTerminalCommand(R"(C:\a"b)", "", "", fakeLookPath).ok());
+
+    const auto noWt = launcher::windowsTerminalCommand(R"(C:\p)", "", "wt", fakeLookPath);
+    ASSERT_FALSE(noWt.ok());
+    EXPECT_EQ(noWt.error().message(), "Programm \"wt\" wurde im Suchpfad nicht gefunden");
 }
 
 }  // namespace

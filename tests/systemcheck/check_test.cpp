@@ -70,6 +70,8 @@ TEST_F(SystemCheckQuery, FirstNameFoundDecidesEvenWhenItFails) {
     EXPECT_TRUE(r.Found);
     EXPECT_EQ(r.Error, "kaputt");
     EXPECT_EQ(r.Version, "");
+    // The path found is kept: a terminal starts the tool by it.
+    EXPECT_EQ(r.Path, QDir(bin.path()).filePath("failing").toStdString());
 }
 
 TEST_F(SystemCheckQuery, NotOnPathIsNotFoundEvenInTheCurrentFolder) {

@@ -15,6 +15,7 @@ class SystemCheckTabTest : public uitest::ScreenTest {
     QTemporaryDir bin;
     std::unique_ptr<testenv::ScopedEnv> pathEnv;
     QWidget* tab = nullptr;
+    model::InstallQueue* queue = nullptr;
 
     void SetUp() override {
         uitest::ScreenTest::SetUp();
@@ -33,7 +34,9 @@ class SystemCheckTabTest : public uitest::ScreenTest {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     void build() {
-        tab = ui::newSystemCheckTab(services, 5s);
+        // A queue of the test's own, as the application owns one for all its screens.
+        queue = new model::InstallQueue(window.get());
+        tab = ui::newSystemCheckTab(services, 5s, queue);
         tab->setParent(window.get());
         window->layout()->addWidget(tab);
         window->show();
@@ -49,6 +52,14 @@ class SystemCheckTabTest : public uitest::ScreenTest {
         }
         return out;
     }
+    QPushButton* installButton(const QString& name) {
+        for (auto* row : tab->findChildren<QWidget*>("toolRow")) {
+            if (row->findChild<QLabel*>("toolName")->text() == name)
+                return row->findChild<QPushButton*>("installButton");
+        }
+        return nullptr;
+    }
+    QString statusLine() { return uitest::label(tab, "systemCheckStatus")->text(); }
 };
 
 TEST_F(SystemCheckTabTest, BuiltBeforeAnyToolAnswersThenShowsEveryKindOfRow) {
@@ -74,13 +85,6 @@ TEST_F(SystemCheckTabTest, FailedInstallShowsMessageSuccessfulOneChecksAgain) {
          "echo \"$@\" >> '" + path("winget-args") + "'; echo 'Fehler 1'; echo 'Fehler 2'; exit 3");
     build();
     TW_ASSERT_EVENTUALLY(rows().size() == 7);
-    auto installButton = [&](const QString& name) {
-        for (auto* row : tab->findChildren<QWidget*>("toolRow")) {
-            if (row->findChild<QLabel*>("toolName")->text() == name)
-                return row->findChild<QPushButton*>("installButton");
-        }
-        return static_cast<QPushButton*>(nullptr);
-    };
     QPushButton* install = installButton("Codex");
     install->click();
     EXPECT_EQ(install->text(), "Installiere…");
@@ -95,6 +99,62 @@ TEST_F(SystemCheckTabTest, FailedInstallShowsMessageSuccessfulOneChecksAgain) {
                        "/codex'; chmod +x '" + bin.path() + "/codex'");
     installButton("Codex")->click();
     TW_ASSERT_EVENTUALLY(std::get<1>(rows()["Codex"]) == "codex 1.0");
+    // The outcome stays readable after the check that followed it.
+    EXPECT_EQ(statusLine(), "Codex: installiert");
+}
+
+TEST_F(SystemCheckTabTest, InstallationsWaitForEachOtherAndOutliveARebuiltList) {
+    openGate();
+    // winget waits for a gate of its own, then "installs" the tool named in its arguments.
+    tool("winget", "while [ ! -e '" + path("winget-gate") + "' ]; do sleep 0.05; done; " +
+                       "case \"$*\" in *OpenAI.Codex*) t=codex;; *) t=claude;; esac; " +
+                       "printf '#!/bin/sh\\necho %s 1.0\\n' $t > '" + bin.path() + "'/$t; " +
+                       "chmod +x '" + bin.path() + "'/$t");
+    build();
+    TW_ASSERT_EVENTUALLY(rows().size() == 7);
+    installButton("Codex")->click();
+    installButton("Claude")->click();
+    EXPECT_EQ(installButton("Codex")->text(), "Installiere…");
+    EXPECT_EQ(installButton("Claude")->text(), "Wartet…");
+    EXPECT_FALSE(installButton("Claude")->isEnabled());
+
+    // A new check replaces the rows; they still show what the queue is doing.
+    uitest::button(tab, "Erneut prüfen")->click();
+    TW_ASSERT_EVENTUALLY(rows().size() == 7 && installButton("Claude"));
+    EXPECT_EQ(installButton("Codex")->text(), "Installiere…");
+    EXPECT_EQ(installButton("Claude")->text(), "Wartet…");
+
+    QFile gate(path("winget-gate"));
+    ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
+    TW_ASSERT_EVENTUALLY(std::get<1>(rows()["Codex"]) == "codex 1.0" &&
+                         std::get<1>(rows()["Claude"]) == "claude 1.0");
+    EXPECT_EQ(statusLine(), "Claude: installiert");
+}
+
+TEST(SystemCheckTexts, EveryOutcomeInGerman) {
+    using installer::Outcome;
+    const struct {
+        Outcome outcome;
+        const char* text;
+    } cases[] = {
+        {Outcome::Installed, "Git: installiert"},
+        {Outcome::AlreadyInstalled, "Git: bereits installiert"},
+        {Outcome::RestartRequired, "Git: installiert, Neustart erforderlich"},
+        {Outcome::Cancelled, "Installation abgebrochen."},
+        {Outcome::Busy,
+         "Es läuft bereits eine andere Installation. Bitte warten und erneut versuchen."},
+        {Outcome::InUse,
+         "Ein Programm oder eine Datei wird gerade verwendet. Bitte schließen und erneut "
+         "versuchen."},
+        {Outcome::Failed, "Installation fehlgeschlagen: Fehler\n0x1"},
+        {Outcome::WinGetMissing,
+         "winget ist nicht verfügbar. Bitte \"App-Installer\" aus dem Microsoft Store "
+         "installieren."},
+        {Outcome::UnknownTool, "kein bekanntes Installationspaket für \"Git\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::installOutcomeText("Git", {c.outcome, "Fehler\n0x1"}), c.text);
+    }
 }
 
 TEST_F(SystemCheckTabTest, HelpButtonOpensTheHelpPage) {

@@ -145,6 +145,22 @@ int wmain(int argc, wchar_t** argv) {
         if (std::wstring(argv[2]) == L"wait") Sleep(60000);
         return 0;
     }
+    if (mode == L"console") {
+        // Whether Windows gave this console program a window, into a file when one is named.
+        DWORD consoleMode = 0;
+        const bool consoleInput = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode);
+        const std::string report = std::string(GetConsoleWindow() ? "window" : "nowindow") +
+                                   (consoleInput ? " console-in" : " other-in");
+        if (argc > 2) {
+            if (FILE* f = _wfopen(argv[2], L"wb")) {
+                std::fputs(report.c_str(), f);
+                std::fclose(f);
+            }
+        } else {
+            say(report);
+        }
+        return 0;
+    }
     if (mode == L"sleep") {
         Sleep(60000);
         return 0;

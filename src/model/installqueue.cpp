@@ -1,0 +1,56 @@
+#include "model/installqueue.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <algorithm>
+
+#include "base/searchpath.h"
+#include "base/worker.h"
+
+namespace model {
+
+InstallQueue::InstallQueue(QObject* parent) : QObject(parent) {}
+
+InstallQueue* InstallQueue::instance() {
+    static QPointer<InstallQueue> queue;
+    if (!queue) queue = new InstallQueue(QCoreApplication::instance());
+    return queue;
+}
+
+void InstallQueue::enqueue(const std::string& tool) {
+    if (state(tool) != State::Idle) return;
+    waiting_.push_back(tool);
+    emit stateChanged(QString::fromStdString(tool));
+    if (!running_) startNext();
+}
+
+InstallQueue::State InstallQueue::state(const std::string& tool) const {
+    if (running_ && *running_ == tool) return State::Running;
+    if (std::find(waiting_.begin(), waiting_.end(), tool) != waiting_.end()) return State::Waiting;
+    return State::Idle;
+}
+
+void InstallQueue::startNext() {
+    if (waiting_.empty()) return;
+    running_ = waiting_.front();
+    waiting_.pop_front();
+    const std::string tool = *running_;
+    emit stateChanged(QString::fromStdString(tool));
+    base::startWorker([tool, post = base::UiPost(this), self = QPointer<InstallQueue>(this)] {
+        // Not the application's context: ending the program must not end an installation.
+        const base::Context ctx =
+            base::Context::withTimeout(base::Context::background(), installer::kTotalLimit);
+        installer::InstallResult result = installer::Install(ctx, tool);
+        if (result.succeeded()) base::refreshSearchPath();
+        post([self, tool, result = std::move(result)] {
+            // UiPost runs this only while the queue exists.
+            self->running_.reset();
+            const QString name = QString::fromStdString(tool);
+            emit self->stateChanged(name);
+            emit self->finished(name, result);
+            self->startNext();
+        });
+    });
+}
+
+}  // namespace model
