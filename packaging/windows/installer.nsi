@@ -89,9 +89,13 @@ FunctionEnd
 Section "${APP}"
   Call WaitForApp
   ; An earlier version's files go first, through its own uninstaller, so none of them is left
-  ; behind; it keeps the user's settings as every uninstallation does.
-  IfFileExists "$INSTDIR\uninstall.exe" 0 +2
+  ; behind; it keeps the user's settings as every uninstallation does. Only the uninstaller of
+  ; the installation registered here: the folder may hold another program's uninstall.exe.
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  StrCmp $0 $INSTDIR 0 installed_none
+  IfFileExists "$INSTDIR\uninstall.exe" 0 installed_none
     ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+  installed_none:
 
   SetOutPath "$INSTDIR"
   File /r "${STAGE}\*"
