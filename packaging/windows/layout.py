@@ -64,7 +64,8 @@ def main():
     opts = parser.parse_args()
 
     search = [os.path.join(opts.qt, "bin")] + runtime_dirs(opts.compiler)
-    system = {os.path.basename(p).lower() for p in glob.glob(os.path.join(WINE_DLLS, "*.dll"))}
+    # Also .drv and the like (winspool.drv): whatever the system folder holds.
+    system = {os.path.basename(p).lower() for p in glob.glob(os.path.join(WINE_DLLS, "*.*"))}
     if not system:
         sys.exit(f"layout: no list of Windows DLLs in {WINE_DLLS}")
 
