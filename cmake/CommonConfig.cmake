@@ -27,3 +27,22 @@ function(tw_add_library name)
     add_library(tw_${name} STATIC ${ARG_SOURCES})
     target_link_libraries(tw_${name} PUBLIC tw_common ${ARG_LIBS})
 endfunction()
+
+# The version for C++ and the Windows resource script, from the project's version.
+set(TW_FILE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${TIDEWILLOW_BUILD_NUMBER})
+string(REPLACE "." "," TW_FILE_VERSION_NUMBERS ${TW_FILE_VERSION})
+set(TW_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tidewillow_version.h.in ${TW_GENERATED_DIR}/tidewillow_version.h @ONLY)
+# The application manifest: linked in through the resource script with mingw-w64; MSVC's linker
+# writes a manifest of its own, so there it is listed among the program's sources and merged.
+configure_file(${PROJECT_SOURCE_DIR}/src/app/tidewillow.manifest.in ${TW_GENERATED_DIR}/tidewillow.manifest @ONLY)
+# windres tracks the headers the resource script includes, not the files it embeds: the
+# manifest's hash in the header rebuilds the resources when the manifest changes.
+file(SHA256 ${TW_GENERATED_DIR}/tidewillow.manifest TW_MANIFEST_SHA256)
+if(MSVC)
+    set(TW_RC_EMBEDS_MANIFEST 0)
+else()
+    set(TW_RC_EMBEDS_MANIFEST 1)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tidewillow_rc.h.in ${TW_GENERATED_DIR}/tidewillow_rc.h @ONLY)
+target_include_directories(tw_common INTERFACE ${TW_GENERATED_DIR})

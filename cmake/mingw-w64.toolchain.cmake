@@ -26,3 +26,7 @@ find_program(TW_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CACHE)
 if(TW_WINE64)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${TW_WINE64})
 endif()
+
+# windres writes no dependency file of its own: its preprocessor does, so that a changed
+# header, manifest version or icon rebuilds the resources.
+set(CMAKE_DEPFILE_FLAGS_RC "--preprocessor-arg=-MD --preprocessor-arg=-MT --preprocessor-arg=<OBJECT> --preprocessor-arg=-MF --preprocessor-arg=<DEP_FILE>")

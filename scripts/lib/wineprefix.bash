@@ -7,7 +7,8 @@ wine64=/usr/lib/wine/wine64
 
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tidewillow-wine.XXXXXX")
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The menu builder off: shortcuts made in the prefix stay out of the user's own menus.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 stop_wine() {
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"

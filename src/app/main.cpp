@@ -14,6 +14,7 @@
 #include "base/searchpath.h"
 #include "base/worker.h"
 #include "buildconfig.h"
+#include "tidewillow_version.h"
 #include "config/config.h"
 #include "ui/mainwindow.h"
 
@@ -40,7 +41,7 @@ class EnvironmentChangeFilter : public QAbstractNativeEventFilter {
 
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("tidewillow"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWILLOW_VERSION));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(base::AppID));
     QApplication app(argc, argv);
     // The program speaks German whatever the system's language, Qt's own dialogs and context

@@ -33,6 +33,9 @@ QJsonObject describe(QWidget* window, const QImage& picture) {
     report[QStringLiteral("platform")] = QGuiApplication::platformName();
     report[QStringLiteral("style")] = QApplication::style()->name();
     report[QStringLiteral("tls_backend")] = QSslSocket::activeBackend();
+    report[QStringLiteral("version")] = QCoreApplication::applicationVersion();
+    // One of Qt's own texts: "Abbrechen" once Qt's German translation is loaded.
+    report[QStringLiteral("qt_cancel")] = QCoreApplication::translate("QPlatformTheme", "Cancel");
     report[QStringLiteral("title")] = window->windowTitle();
     report[QStringLiteral("visible")] = window->isVisible();
     report[QStringLiteral("exposed")] =

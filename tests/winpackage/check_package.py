@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""Checks for the Windows release packages, used by scripts/test-windows-package.
+
+  check_package.py shortcut FILE.lnk
+      prints the program a Windows shortcut points at (from its link information)
+  check_package.py report DIR VERSION
+      checks the smoke report kept in DIR: the program's version and Qt's German texts
+  check_package.py uninstall-entry REG_QUERY_OUTPUT VERSION INSTALL_DIR
+      checks the Uninstall entry, as `reg query` prints it
+"""
+import json
+import os
+import re
+import struct
+import sys
+
+HAS_ID_LIST, HAS_LINK_INFO = 0x1, 0x2
+VOLUME_ID_AND_LOCAL_BASE_PATH = 0x1
+
+
+def c_string(data, at, wide):
+    if wide:
+        end = at
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        return data[at:end].decode("utf-16-le")
+    return data[at:data.index(b"\0", at)].decode("mbcs" if os.name == "nt" else "cp1252")
+
+
+def shortcut_target(path):
+    """The target of a shell link (MS-SHLLINK): LocalBasePath + CommonPathSuffix of its
+    LinkInfo, the Unicode forms where present."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header_size, = struct.unpack_from("<I", data, 0)
+    if header_size != 0x4C:
+        sys.exit(f"{path}: not a shell link")
+    flags, = struct.unpack_from("<I", data, 0x14)
+    at = header_size
+    if flags & HAS_ID_LIST:
+        id_list_size, = struct.unpack_from("<H", data, at)
+        at += 2 + id_list_size
+    if not flags & HAS_LINK_INFO:
+        sys.exit(f"{path}: the shortcut has no link information")
+    info = at
+    _, info_header, info_flags, _, base, _, suffix = struct.unpack_from("<7I", data, info)
+    if not info_flags & VOLUME_ID_AND_LOCAL_BASE_PATH:
+        sys.exit(f"{path}: the shortcut points at no local path")
+    if info_header >= 0x24:
+        base_w, suffix_w = struct.unpack_from("<2I", data, info + 0x1C)
+        return c_string(data, info + base_w, True) + c_string(data, info + suffix_w, True)
+    return c_string(data, info + base, False) + c_string(data, info + suffix, False)
+
+
+def check_report(folder, version):
+    with open(os.path.join(folder, "smoke.json"), encoding="utf-8") as f:
+        report = json.load(f)
+    faults = []
+    if report.get("version") != version:
+        faults.append(f"version {report.get('version')!r}, expected {version!r}")
+    if report.get("qt_cancel") != "Abbrechen":
+        faults.append(f"Qt's German translation is not loaded (Cancel is {report.get('qt_cancel')!r})")
+    return faults
+
+
+def check_uninstall_entry(path, version, install_dir):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    values = {m.group(1): m.group(3) for m in
+              re.finditer(r"^\s+(\w+)\s+(REG_SZ|REG_DWORD)\s+(.*?)\s*$", text, re.M)}
+    exe = install_dir + "\\tidewillow.exe"
+    want = {
+        "DisplayName": "tidewillow",
+        "DisplayVersion": version,
+        "Publisher": "tidewillow",
+        "DisplayIcon": f'"{exe}",0',
+        "InstallLocation": install_dir,
+        "UninstallString": f'"{install_dir}\\uninstall.exe"',
+        "QuietUninstallString": f'"{install_dir}\\uninstall.exe" /S',
+    }
+    faults = [f"{k}: {values.get(k)!r}, expected {v!r}" for k, v in want.items() if values.get(k) != v]
+    size = int(values.get("EstimatedSize", "0"), 16)
+    if size < 1024:  # KB; the program and Qt are several MB
+        faults.append(f"EstimatedSize is {size} KB")
+    return faults
+
+
+def main():
+    command, args = sys.argv[1], sys.argv[2:]
+    if command == "shortcut":
+        print(shortcut_target(args[0]))
+        return
+    faults = check_report(*args) if command == "report" else check_uninstall_entry(*args)
+    if faults:
+        sys.exit("\n".join(faults))
+
+
+if __name__ == "__main__":
+    main()
