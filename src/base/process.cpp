@@ -9,9 +9,9 @@ Error notFoundError(const std::string& name) {
 }
 
 RunOutput run(const Context& ctx, const Command& cmd, const RunOptions& options) {
-    if (Error e = ctx.err()) return {{}, {}, {}, e};
+    if (Error e = ctx.err()) return {{}, {}, {}, e, {}};
     const auto path = lookPath(cmd.program);
-    if (!path) return {{}, {}, {}, notFoundError(cmd.program)};
+    if (!path) return {{}, {}, {}, notFoundError(cmd.program), {}};
     return platform::runProgram(ctx, *path, cmd, options);
 }
 

@@ -51,6 +51,9 @@ struct RunOptions {
     // Kills the child (and its tree) with ErrSilent when neither of its output streams has
     // written anything for this long. None: no limit besides the context.
     std::optional<std::chrono::milliseconds> silenceLimit;
+    // Both streams through one pipe, in the order written (for callers that show a tool's
+    // output as it would appear on a console); standardError then stays empty.
+    bool mergeStreams = false;
 };
 
 struct RunOutput {

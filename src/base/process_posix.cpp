@@ -45,7 +45,8 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     RunOutput out;
     QProcess p;
     prepare(p, path, cmd);
-    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setProcessChannelMode(options.mergeStreams ? QProcess::MergedChannels
+                                                 : QProcess::SeparateChannels);
     // Its own process group, so that killing it also ends the helpers it started (git's remote
     // helpers would otherwise keep running and hold the output pipe open).
     p.setChildProcessModifier([] { ::setpgid(0, 0); });

@@ -176,7 +176,8 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
 
     // Suspended until it is in the job, so nothing it starts can escape the job.
     PROCESS_INFORMATION pi{};
-    if (Error e = createProcess(path, cmd, nul.get(), outWrite.get(), errWrite.get(),
+    if (Error e = createProcess(path, cmd, nul.get(), outWrite.get(),
+                                options.mergeStreams ? outWrite.get() : errWrite.get(),
                                 CREATE_SUSPENDED, pi)) {
         out.error = e;
         return out;

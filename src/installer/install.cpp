@@ -33,6 +33,7 @@ InstallResult installWinGet(const base::Context& ctx, const Package& package) {
         cmd.killOnClose = false;
         base::RunOptions options;
         options.silenceLimit = kIdleLimit;
+        options.mergeStreams = true;  // winget's lines in the order it wrote them
         return base::run(ctx, cmd, options);
     };
     base::RunOutput out = runWinGet(true);

@@ -67,6 +67,8 @@ public:
 
     void signIn();
     void signOut();
+    // Opens a web address with the system's default handler (the verification page again).
+    base::Error openPage(const std::string& url) const { return open_ ? open_(url) : base::Error{}; }
     // The service refused `token` (401): the session has ended. The stored token is removed; no
     // logout call is made, since the service no longer knows it.
     void tokenRejected(const std::string& token);

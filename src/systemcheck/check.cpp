@@ -24,7 +24,10 @@ Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
         result.Path = *path;
         const auto ctx = base::Context::withTimeout(base::Context::background(), limit);
         // Started by the full path found, so the run cannot pick up a different file.
-        const base::RunOutput out = base::run(ctx, {*path, tool.Args, {}, {}, {}});
+        // The first line as a console would show it, whichever stream it came on.
+        base::RunOptions merged;
+        merged.mergeStreams = true;
+        const base::RunOutput out = base::run(ctx, {*path, tool.Args, {}, {}, {}}, merged);
         if (out.error && ctx.err()) {
             result.Error = noAnswerText(limit);
         } else if (out.error) {

@@ -1,5 +1,10 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "model/session.h"
@@ -59,6 +64,74 @@ QWidget* newStartTab(model::Session* session) {
     auto* signOut = new QPushButton(QStringLiteral("Abmelden"));
     signOut->setObjectName(QStringLiteral("signOutButton"));
 
+    // While a sign-in waits for the browser: the code once more, large and selectable, a way to
+    // copy it and to open the page again, and how long the code stays valid.
+    auto* waiting = new QWidget;
+    waiting->setObjectName(QStringLiteral("signInWaiting"));
+    auto* code = new QLabel;
+    code->setObjectName(QStringLiteral("signInCode"));
+    code->setTextFormat(Qt::PlainText);
+    code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont big = code->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    big.setBold(true);
+    big.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    code->setFont(big);
+    auto* copy = new QPushButton(QStringLiteral("Code kopieren"));
+    auto* reopen = new QPushButton(QStringLiteral("Seite erneut öffnen"));
+    auto* remaining = new QLabel;
+    remaining->setObjectName(QStringLiteral("signInRemaining"));
+    auto* waitingButtons = new QHBoxLayout;
+    waitingButtons->setContentsMargins(0, 0, 0, 0);
+    waitingButtons->addWidget(copy);
+    waitingButtons->addWidget(reopen);
+    waitingButtons->addWidget(remaining);
+    waitingButtons->addStretch(1);
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    waitingLayout->setContentsMargins(0, 0, 0, 0);
+    waitingLayout->addWidget(code);
+    waitingLayout->addLayout(waitingButtons);
+    waiting->hide();
+
+    auto shownCode = std::make_shared<model::SignInEvent>();
+    auto* countdown = new QTimer(waiting);
+    countdown->setInterval(1000);
+    auto showRemaining = [remaining, shownCode] {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+            shownCode->expiresAt - std::chrono::steady_clock::now());
+        const long long s = std::max<long long>(0, left.count());
+        remaining->setText(QStringLiteral("Noch %1:%2 gültig")
+                               .arg(s / 60)
+                               .arg(s % 60, 2, 10, QLatin1Char('0')));
+    };
+    QObject::connect(countdown, &QTimer::timeout, waiting, showRemaining);
+    auto endWaiting = [waiting, countdown] {
+        countdown->stop();
+        waiting->hide();
+    };
+    QObject::connect(copy, &QPushButton::clicked, waiting, [shownCode] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(shownCode->code.UserCode));
+    });
+    QObject::connect(reopen, &QPushButton::clicked, waiting, [session, shownCode] {
+        (void)session->openPage(shownCode->code.VerifyURL);
+    });
+    QObject::connect(session, &model::Session::signInEvent, waiting,
+                     [=](const model::SignInEvent& e) {
+                         if (e.kind != model::SignInEvent::Kind::CodeShown) return endWaiting();
+                         *shownCode = e;
+                         code->setText(text(e.code.UserCode));
+                         // Only a web address is opened again.
+                         const QString scheme =
+                             QUrl(text(e.code.VerifyURL)).scheme().toLower();
+                         reopen->setVisible(scheme == QLatin1String("https") ||
+                                            scheme == QLatin1String("http"));
+                         showRemaining();
+                         countdown->start();
+                         waiting->show();
+                     });
+    // The code belongs to one sign-in: it goes whenever a sign-in starts or ends.
+    QObject::connect(session, &model::Session::stateChanged, waiting, endWaiting);
+
     // The buttons follow the session; until the stored token has been read neither is shown,
     // so the wrong one never flickers up.
     auto showState = [=] {
@@ -109,6 +182,7 @@ QWidget* newStartTab(model::Session* session) {
     layout->addWidget(signIn, 0, Qt::AlignLeft);
     layout->addWidget(signOut, 0, Qt::AlignLeft);
     layout->addWidget(status);
+    layout->addWidget(waiting);
     layout->addStretch(1);
     return tab;
 }

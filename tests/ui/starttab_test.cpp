@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -60,15 +62,25 @@ TEST_F(StartTabTest, FullSignInStoresTokenAndFillsHeader) {
     if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
     serveCode();
     server.onSequence("POST", "/api/v1/device/token",
-                      {kPending, kPending, Response{200, R"({"status":"ok","token":"tok-1"})"}});
+                      {kPending, kPending, kPending, kPending, Response{200, R"({"status":"ok","token":"tok-1"})"}});
     build();
     uitest::button(tab, "Im Browser anmelden")->click();
     EXPECT_FALSE(uitest::button(tab, "Im Browser anmelden")->isEnabled());
     TW_ASSERT_EVENTUALLY(status() == "Bitte im Browser bestätigen (Code WXYZ-1234)…");
+    // While it waits: the code large, a copy button, the page again, the time left.
+    auto* waiting = tab->findChild<QWidget*>("signInWaiting");
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_EQ(uitest::label(tab, "signInCode")->text(), "WXYZ-1234");
+    EXPECT_TRUE(uitest::label(tab, "signInRemaining")->text().startsWith("Noch 0:"));
+    uitest::button(tab, "Code kopieren")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "WXYZ-1234");
+    uitest::button(tab, "Seite erneut öffnen")->click();
     TW_ASSERT_EVENTUALLY(status() == "Angemeldet.");
+    EXPECT_FALSE(waiting->isVisible());
     EXPECT_EQ(buttons(), QStringList{"Abmelden"});
     TW_EXPECT_EVENTUALLY(account->text() == "Angemeldet als lena");
-    EXPECT_EQ(openedTargets(), std::vector<std::string>{"https://example.test/device"});
+    EXPECT_EQ(openedTargets(), (std::vector<std::string>{"https://example.test/device",
+                                                         "https://example.test/device"}));
     const auto stored = session::LoadToken();
     EXPECT_TRUE(stored.found);
     EXPECT_EQ(stored.token, "tok-1");
