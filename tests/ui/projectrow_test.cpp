@@ -385,7 +385,7 @@ TEST_F(ProjectRowTest, StateLineShowsWhereTheWorkingCopyStands) {
     QDir(remote).removeRecursively();
     reload();
     TW_EXPECT_EVENTUALLY(stateLine(row) == "1 lokale Änderung(en)");
-    EXPECT_EQ(status(), "");
+    EXPECT_EQ(status(), "Geklont.");  // no alarm: the last outcome stays
 }
 
 class ConflictTest : public ProjectRowTest {
