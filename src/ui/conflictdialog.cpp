@@ -26,18 +26,18 @@ QString text(const std::string& s) {
 QString kindText(gitclone::ConflictKind kind) {
     using gitclone::ConflictKind;
     switch (kind) {
-    case ConflictKind::BothModified:
-        return QStringLiteral("hier und online geändert");
-    case ConflictKind::DeletedByUs:
-        return QStringLiteral("hier gelöscht, online geändert");
-    case ConflictKind::DeletedByThem:
-        return QStringLiteral("online gelöscht, hier geändert");
-    case ConflictKind::BothAdded:
-        return QStringLiteral("hier und online neu angelegt");
-    case ConflictKind::AddedByUs:
-        return QStringLiteral("hier neu angelegt");
-    case ConflictKind::AddedByThem:
-        return QStringLiteral("online neu angelegt");
+        case ConflictKind::BothModified:
+            return QStringLiteral("hier und online geändert");
+        case ConflictKind::DeletedByUs:
+            return QStringLiteral("hier gelöscht, online geändert");
+        case ConflictKind::DeletedByThem:
+            return QStringLiteral("online gelöscht, hier geändert");
+        case ConflictKind::BothAdded:
+            return QStringLiteral("hier und online neu angelegt");
+        case ConflictKind::AddedByUs:
+            return QStringLiteral("hier neu angelegt");
+        case ConflictKind::AddedByThem:
+            return QStringLiteral("online neu angelegt");
     }
     return {};
 }
@@ -58,7 +58,7 @@ QLabel* plainLabel(const QString& s, const char* objectName) {
 }
 
 class ConflictDialog : public QDialog {
-public:
+  public:
     ConflictDialog(QWidget* window, model::ProjectList* list, std::string key, Services services)
         : QDialog(window), list_(list), key_(std::move(key)), services_(std::move(services)) {
         setObjectName(QStringLiteral("conflictDialog"));
@@ -113,7 +113,7 @@ public:
         render();
     }
 
-protected:
+  protected:
     // Files may be fixed outside (an editor, an assistant) while the dialog waits.
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
@@ -122,7 +122,7 @@ protected:
         QDialog::changeEvent(event);
     }
 
-private:
+  private:
     void render() {
         const model::ProjectRecord* r = list_->find(key_);
         if (!r) {
@@ -177,15 +177,12 @@ private:
                 buttons->addWidget(b);
             };
             const std::string path = file.path;
-            add(QStringLiteral("Meine Version behalten"), [this, path] {
-                list_->resolveFile(key_, path, model::Resolution::KeepMine);
-            });
-            add(QStringLiteral("Online-Version übernehmen"), [this, path] {
-                list_->resolveFile(key_, path, model::Resolution::TakeTheirs);
-            });
-            add(QStringLiteral("Als gelöst markieren"), [this, path] {
-                list_->resolveFile(key_, path, model::Resolution::MarkResolved);
-            });
+            add(QStringLiteral("Meine Version behalten"),
+                [this, path] { list_->resolveFile(key_, path, model::Resolution::KeepMine); });
+            add(QStringLiteral("Online-Version übernehmen"),
+                [this, path] { list_->resolveFile(key_, path, model::Resolution::TakeTheirs); });
+            add(QStringLiteral("Als gelöst markieren"),
+                [this, path] { list_->resolveFile(key_, path, model::Resolution::MarkResolved); });
             add(QStringLiteral("Datei öffnen"), [this, path] { openFile(path); });
             buttons->addStretch(1);
             auto* layout = new QVBoxLayout(row);
@@ -203,8 +200,9 @@ private:
         QString shown;
         std::string target = file.toStdString();
         if (runsWhenOpened(file)) {
-            shown = QStringLiteral("Diese Datei könnte beim Öffnen ein Programm starten. Sie wird "
-                                   "daher nicht geöffnet; der Ordner wird stattdessen geöffnet.");
+            shown = QStringLiteral(
+                "Diese Datei könnte beim Öffnen ein Programm starten. Sie wird "
+                "daher nicht geöffnet; der Ordner wird stattdessen geöffnet.");
             target = QDir::toNativeSeparators(QFileInfo(file).absolutePath()).toStdString();
         } else if (!QFileInfo::exists(file)) {
             shown = QStringLiteral("Diese Datei gibt es hier nicht (sie wurde gelöscht).");
@@ -239,14 +237,17 @@ private:
 bool runsWhenOpened(const QString& path) {
     // Handed to the default handler these start something instead of opening an editor.
     static const QStringList kRunnable = {
-        QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("ps1"), QStringLiteral("psm1"),
-        QStringLiteral("js"),  QStringLiteral("jse"), QStringLiteral("vbs"), QStringLiteral("vbe"),
-        QStringLiteral("exe"), QStringLiteral("lnk"), QStringLiteral("com"), QStringLiteral("msi"),
-        QStringLiteral("scr"), QStringLiteral("wsf"), QStringLiteral("wsh"), QStringLiteral("hta"),
-        QStringLiteral("jar"), QStringLiteral("py"),  QStringLiteral("pyw"), QStringLiteral("sh"),
-        QStringLiteral("pif"), QStringLiteral("cpl"), QStringLiteral("msc"), QStringLiteral("reg"),
-        QStringLiteral("url"), QStringLiteral("scf"), QStringLiteral("inf"), QStringLiteral("desktop"),
-        QStringLiteral("appimage"), QStringLiteral("application"), QStringLiteral("appref-ms")};
+        QStringLiteral("bat"),      QStringLiteral("cmd"),      QStringLiteral("ps1"),
+        QStringLiteral("psm1"),     QStringLiteral("js"),       QStringLiteral("jse"),
+        QStringLiteral("vbs"),      QStringLiteral("vbe"),      QStringLiteral("exe"),
+        QStringLiteral("lnk"),      QStringLiteral("com"),      QStringLiteral("msi"),
+        QStringLiteral("scr"),      QStringLiteral("wsf"),      QStringLiteral("wsh"),
+        QStringLiteral("hta"),      QStringLiteral("jar"),      QStringLiteral("py"),
+        QStringLiteral("pyw"),      QStringLiteral("sh"),       QStringLiteral("pif"),
+        QStringLiteral("cpl"),      QStringLiteral("msc"),      QStringLiteral("reg"),
+        QStringLiteral("url"),      QStringLiteral("scf"),      QStringLiteral("inf"),
+        QStringLiteral("desktop"),  QStringLiteral("appimage"), QStringLiteral("application"),
+        QStringLiteral("appref-ms")};
     // Windows drops trailing dots and spaces: "x.bat." is "x.bat".
     QString name = QFileInfo(path).fileName();
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
