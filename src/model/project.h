@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
@@ -21,7 +23,8 @@ enum class ProjectState {
     Failed,         // the last synchronisation failed (the outcome's error says why)
 };
 
-enum class Operation { None, Clone, Sync };
+// Resolve: a step of the conflict assistant (one file, aborting or finishing the merge).
+enum class Operation { None, Clone, Sync, Resolve };
 
 // How the last operation on the project ended.
 enum class Outcome {
@@ -33,7 +36,12 @@ enum class Outcome {
     Conflict,
     Canceled,
     LaunchFailed,
+    MergeAborted,
+    ResolveFailed,  // a step of the conflict assistant failed (the error says why)
 };
+
+// How the user resolves one conflicted file.
+enum class Resolution { KeepMine, TakeTheirs, MarkResolved };
 
 // What a launch failure was about.
 enum class Launch { Terminal, Codex, Claude, Folder };
@@ -62,8 +70,16 @@ struct ProjectRecord {
     bool waitingForUser = false;
     bool hasChanges = false;
 
+    // Where the working copy stands, read after each load and each operation; empty until read
+    // and for rows without a folder. The online counts hold only when onlineKnown.
+    std::optional<gitclone::State> gitState;
+    bool refreshing = false;        // a state refresh is queued or running
+    std::function<void()> afterRefresh;  // an operation's first step, waiting for the refresh
+    // The files in conflict as last read for the conflict assistant; empty until read.
+    std::optional<std::vector<gitclone::ConflictedFile>> conflicts;
+
     Outcome outcome = Outcome::None;
-    base::Error error;   // CloneFailed, SyncFailed, LaunchFailed
+    base::Error error;   // CloneFailed, SyncFailed, LaunchFailed, ResolveFailed
     Launch launch = Launch::Terminal;  // LaunchFailed
 };
 

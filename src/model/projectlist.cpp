@@ -1,5 +1,7 @@
 #include "model/projectlist.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -146,6 +148,10 @@ void ProjectList::clearAll() {
         if (record->context) record->context->cancel();
     }
     running_.clear();
+    for (const auto& record : stateQueue_) record->refreshing = false;
+    stateQueue_.clear();
+    stateRunning_ = 0;
+    ++stateGeneration_;
     credentials_ = {};
     if (rows_.empty()) return;
     beginResetModel();
@@ -283,6 +289,72 @@ void ProjectList::apply(Loaded loaded) {
     rows_ = std::move(rows);
     endResetModel();
     emit statusChanged();
+    for (const auto& record : rows_) {
+        if (record->state == ProjectState::NotCloned || record->state == ProjectState::Unusable) {
+            record->gitState.reset();
+        } else if (record->running == Operation::None) {
+            queueStateRefresh(record);
+        }
+    }
+}
+
+void ProjectList::queueStateRefresh(const RecordPtr& record) {
+    if (record->refreshing || record->folder.empty() ||
+        record->state == ProjectState::NotCloned || record->state == ProjectState::Unusable ||
+        record->state == ProjectState::Cloning)
+        return;
+    record->refreshing = true;
+    stateQueue_.push_back(record);
+    startStateRefreshes();
+}
+
+void ProjectList::startStateRefreshes() {
+    while (stateRunning_ < kStateRefreshes && !stateQueue_.empty()) {
+        RecordPtr record = stateQueue_.front();
+        stateQueue_.pop_front();
+        ++stateRunning_;
+        base::startWorker([post = base::UiPost(this), self = this, record,
+                           generation = stateGeneration_, folder = record->folder,
+                           url = record->project.GitURL, credentials = credentials_,
+                           limit = stepLimit_] {
+            // Only refs/remotes/origin/* move: nothing is merged here.
+            bool online = false;
+            if (!url.empty()) {
+                const auto fetch = base::Context::withTimeout(base::appContext(), kStateFetchLimit);
+                online = !gitclone::Fetch(fetch, folder, url, credentials);
+            }
+            const auto step = base::Context::withTimeout(base::appContext(), limit);
+            auto state = gitclone::ReadState(step, folder);
+            std::optional<gitclone::State> read;
+            if (state.ok()) {
+                read = state.value();
+                if (!online) read->onlineKnown = false;
+            }
+            post([self, record, generation, read] {
+                record->refreshing = false;
+                if (read) record->gitState = read;
+                if (generation == self->stateGeneration_) --self->stateRunning_;
+                if (record->afterRefresh) {
+                    auto next = std::move(record->afterRefresh);
+                    record->afterRefresh = nullptr;
+                    next();
+                }
+                self->changed(record);
+                if (generation == self->stateGeneration_) self->startStateRefreshes();
+            });
+        });
+    }
+}
+
+void ProjectList::afterRefresh(const RecordPtr& record, std::function<void()> step) {
+    if (!record->refreshing) return step();
+    if (auto it = std::find(stateQueue_.begin(), stateQueue_.end(), record);
+        it != stateQueue_.end()) {
+        stateQueue_.erase(it);  // not started yet: the operation's own end refreshes it
+        record->refreshing = false;
+        return step();
+    }
+    record->afterRefresh = std::move(step);
 }
 
 void ProjectList::refreshTools() {
@@ -299,11 +371,16 @@ void ProjectList::refreshTools() {
 
 void ProjectList::startOperation(const RecordPtr& record, Operation op) {
     record->running = op;
-    record->cancelable = true;
+    // The assistant's steps touch the index and are never cut off half-way.
+    record->cancelable = op != Operation::Resolve;
     record->waitingForUser = false;
     record->progress.reset();
     record->context = base::Context::withCancel(base::appContext());
-    record->state = op == Operation::Clone ? ProjectState::Cloning : ProjectState::Synchronising;
+    if (op == Operation::Clone) {
+        record->state = ProjectState::Cloning;
+    } else if (op == Operation::Sync) {
+        record->state = ProjectState::Synchronising;
+    }
     running_[record->key] = record;
     changed(record);
 }
@@ -320,6 +397,10 @@ void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error e
     record->error = std::move(error);
     if (op == Operation::Clone) {
         record->state = outcome == Outcome::Cloned ? ProjectState::Cloned : ProjectState::NotCloned;
+    } else if (op == Operation::Resolve) {
+        record->state = outcome == Outcome::MergeAborted || outcome == Outcome::Synchronised
+                            ? ProjectState::Cloned
+                            : ProjectState::Conflict;
     } else if (outcome == Outcome::Conflict) {
         record->state = ProjectState::Conflict;
     } else if (outcome == Outcome::SyncFailed) {
@@ -329,6 +410,7 @@ void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error e
     }
     running_.erase(record->key);
     changed(record);
+    queueStateRefresh(record);
 }
 
 std::function<void(const gitclone::Progress&)> ProjectList::progressReporter(
@@ -369,7 +451,7 @@ void ProjectList::synchronise(const std::string& key) {
         record->state == ProjectState::NotCloned)
         return;
     startOperation(record, Operation::Sync);
-    syncCheck(record);
+    afterRefresh(record, [this, record] { syncCheck(record); });
 }
 
 void ProjectList::syncCheck(const RecordPtr& record) {
@@ -495,6 +577,104 @@ void ProjectList::cancel(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->running == Operation::None || !record->cancelable) return;
     if (record->context) record->context->cancel();
+}
+
+void ProjectList::readConflicts(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::None || record->folder.empty()) return;
+    base::startWorker([post = base::UiPost(this), self = this, record, folder = record->folder,
+                       limit = stepLimit_] {
+        const auto step = base::Context::withTimeout(base::appContext(), limit);
+        auto files = gitclone::ConflictedFiles(step, folder);
+        if (!files.ok()) return;
+        post([self, record, files = std::move(files).value()] {
+            if (record->running != Operation::None) return;  // that step reads them itself
+            record->conflicts = files;
+            self->changed(record);
+        });
+    });
+}
+
+void ProjectList::resolveStep(const std::string& key, ResolveFn step) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::None || record->folder.empty() ||
+        record->state == ProjectState::NotCloned || record->state == ProjectState::Unusable)
+        return;
+    startOperation(record, Operation::Resolve);
+    afterRefresh(record, [this, record, step = std::move(step)] {
+        base::startWorker([post = base::UiPost(this), self = this, record, step,
+                           folder = record->folder, limit = stepLimit_] {
+            auto [outcome, err] = step(folder);
+            const auto read = base::Context::withTimeout(base::appContext(), limit);
+            auto files = gitclone::ConflictedFiles(read, folder);
+            std::optional<std::vector<gitclone::ConflictedFile>> left;
+            if (files.ok()) left = std::move(files).value();
+            post([self, record, outcome, err, left = std::move(left)] {
+                if (left) record->conflicts = left;
+                self->finish(record, outcome, err);
+            });
+        });
+    });
+}
+
+void ProjectList::resolveFile(const std::string& key, const std::string& path,
+                              Resolution choice) {
+    const auto limit = stepLimit_;
+    resolveStep(key, [path, choice, limit](const std::string& folder) {
+        const auto ctx = base::Context::withTimeout(base::appContext(), limit);
+        base::Error err;
+        switch (choice) {
+        case Resolution::KeepMine:
+            err = gitclone::KeepMine(ctx, folder, path);
+            break;
+        case Resolution::TakeTheirs:
+            err = gitclone::TakeTheirs(ctx, folder, path);
+            break;
+        case Resolution::MarkResolved:
+            err = gitclone::MarkResolved(ctx, folder, path);
+            break;
+        }
+        return std::pair{err ? Outcome::ResolveFailed : Outcome::Conflict, err};
+    });
+}
+
+void ProjectList::abortMerge(const std::string& key) {
+    const auto limit = stepLimit_;
+    resolveStep(key, [limit](const std::string& folder) {
+        const auto ctx = base::Context::withTimeout(base::appContext(), limit);
+        base::Error err = gitclone::AbortMerge(ctx, folder);
+        return std::pair{err ? Outcome::ResolveFailed : Outcome::MergeAborted, err};
+    });
+}
+
+void ProjectList::finishMerge(const std::string& key) {
+    const RecordPtr record = recordFor(key);
+    if (!record) return;
+    const auto limit = stepLimit_;
+    resolveStep(key, [limit, url = record->project.GitURL, credentials = credentials_](
+                         const std::string& folder) -> std::pair<Outcome, base::Error> {
+        const auto ctx = base::Context::withTimeout(base::appContext(), limit);
+        auto left = gitclone::HasConflicts(ctx, folder);
+        if (!left.ok()) return {Outcome::ResolveFailed, left.error()};
+        if (left.value()) return {Outcome::Conflict, {}};  // nothing is committed half-resolved
+        auto merging = gitclone::MergeInProgress(ctx, folder);
+        if (!merging.ok()) return {Outcome::ResolveFailed, merging.error()};
+        if (merging.value()) {
+            if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
+                return {Outcome::ResolveFailed, err};
+            }
+        }
+        const auto transfer =
+            base::Context::withTimeout(base::appContext(), gitclone::kTransferLimit);
+        if (base::Error err = gitclone::Push(transfer, folder, url, credentials)) {
+            return {Outcome::ResolveFailed, err};
+        }
+        return {Outcome::Synchronised, {}};
+    });
+}
+
+void ProjectList::requestConflictAssistant(const std::string& key) {
+    if (recordFor(key)) emit conflictAssistantRequested(QString::fromStdString(key));
 }
 
 void ProjectList::reportLaunchFailure(const std::string& key, Launch what, base::Error err) {

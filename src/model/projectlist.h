@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,17 @@ public:
     void provideCommitMessage(const std::string& key, const std::string& message, bool confirmed);
     void provideIdentity(const std::string& key, const std::string& name, const std::string& email,
                          bool confirmed);
+    // The conflict assistant's requests. Each runs in a worker and is refused while another
+    // operation runs for the project; the conflicted files are read again after each step.
+    void readConflicts(const std::string& key);
+    void resolveFile(const std::string& key, const std::string& path, Resolution choice);
+    // Back to the state before the merge; the user's own commits stay.
+    void abortMerge(const std::string& key);
+    // Commits the resolved merge (when one is still in progress) and pushes.
+    void finishMerge(const std::string& key);
+    // A row asks for the conflict assistant; the window opens it (conflictAssistantRequested).
+    void requestConflictAssistant(const std::string& key);
+
     // A terminal, assistant or folder could not be opened for the project.
     void reportLaunchFailure(const std::string& key, Launch what, base::Error err);
 
@@ -82,6 +94,7 @@ signals:
     void commitMessageNeeded(const QString& key);
     // git has no name and e-mail for commits; suggested is the account's handle.
     void identityNeeded(const QString& key, const QString& suggestedName);
+    void conflictAssistantRequested(const QString& key);
 
 private:
     struct Loaded;
@@ -99,6 +112,17 @@ private:
     void continueAfterIdentity(const RecordPtr& record);
     std::function<void(const gitclone::Progress&)> progressReporter(const RecordPtr& record);
     void onSessionChanged();
+    // Where a working copy stands: a fetch into refs/remotes/origin/* (bounded, failures only
+    // leave the online counts out), then the local reading. At most kStateRefreshes at once.
+    void queueStateRefresh(const RecordPtr& record);
+    void startStateRefreshes();
+    // Runs an operation's first step now, or once the project's state refresh has ended, so
+    // that no two git runs of one project overlap.
+    void afterRefresh(const RecordPtr& record, std::function<void()> step);
+    // One step of the conflict assistant in a worker: what it returns is the outcome, then the
+    // conflicted files are read again.
+    using ResolveFn = std::function<std::pair<Outcome, base::Error>(const std::string& folder)>;
+    void resolveStep(const std::string& key, ResolveFn step);
 
     Session* session_;
     QSettings* prefs_;
@@ -108,9 +132,16 @@ private:
     std::vector<RecordPtr> rows_;
     // Every record with a running operation, shown or not: a reload finds them here.
     std::map<std::string, RecordPtr> running_;
+    std::deque<RecordPtr> stateQueue_;
+    int stateRunning_ = 0;
+    int stateGeneration_ = 0;
     int loadGeneration_ = 0;
     int toolsGeneration_ = 0;
     std::chrono::milliseconds stepLimit_ = gitclone::kStepLimit;
 };
+
+// State refreshes running at once, and how long each one's fetch may take.
+inline constexpr int kStateRefreshes = 4;
+inline constexpr std::chrono::seconds kStateFetchLimit{60};
 
 }  // namespace model

@@ -42,6 +42,11 @@ QString launchPrefix(model::Launch what) {
     return {};
 }
 
+bool folderThereFor(const model::ProjectRecord& r) {
+    return r.state != model::ProjectState::Unusable && r.state != model::ProjectState::NotCloned &&
+           r.state != model::ProjectState::Cloning;
+}
+
 // Outside text (names, addresses, git's words) is never read as markup.
 QLabel* plainLabel(const QString& s, const char* objectName) {
     auto* label = new QLabel(s);
@@ -73,13 +78,31 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
         return QStringLiteral("Abgebrochen.");
     case Outcome::Conflict:
         return kMergeConflict;
+    case Outcome::MergeAborted:
+        return QStringLiteral("Zusammenführen abgebrochen. Deine Änderungen sind gespeichert.");
     case Outcome::CloneFailed:
     case Outcome::SyncFailed:
+    case Outcome::ResolveFailed:
         return clipStatus(gitErrorText(r.error));
     case Outcome::LaunchFailed:
         return clipStatus(launchPrefix(r.launch) + text(r.error.message()));
     }
     return {};
+}
+
+QString stateText(const model::ProjectRecord& r) {
+    if (!r.gitState) return {};
+    const gitclone::State& s = *r.gitState;
+    if (s.conflict) return QStringLiteral("Konflikt");
+    QStringList parts;
+    if (s.localChanges > 0) parts << QStringLiteral("%1 lokale Änderung(en)").arg(s.localChanges);
+    if (s.onlineKnown && s.incoming > 0) {
+        parts << QStringLiteral("%1 neue Änderung(en) online").arg(s.incoming);
+    }
+    if (s.onlineKnown && s.outgoing > 0) {
+        parts << QStringLiteral("%1 Commit(s) noch nicht hochgeladen").arg(s.outgoing);
+    }
+    return parts.isEmpty() ? QStringLiteral("Aktuell") : parts.join(QStringLiteral(" · "));
 }
 
 bool dirExists(const QString& path) {
@@ -99,6 +122,8 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     status_ = plainLabel({}, "projectStatus");
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    gitState_ = plainLabel({}, "projectState");
+    gitState_->hide();
 
     auto makeButton = [this](const QString& label) {
         auto* b = new QPushButton(label, this);
@@ -112,6 +137,7 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     codex_ = makeButton(QStringLiteral("Codex"));
     claude_ = makeButton(QStringLiteral("Claude"));
     cancel_ = makeButton(QStringLiteral("Abbrechen"));
+    resolve_ = makeButton(QStringLiteral("Konflikt lösen…"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("projectProgress"));
     progress_->setRange(0, 100);
@@ -122,6 +148,8 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     connect(clone_, &QPushButton::clicked, list_, [list = list_, key] { list->clone(key); });
     connect(sync_, &QPushButton::clicked, list_, [list = list_, key] { list->synchronise(key); });
     connect(cancel_, &QPushButton::clicked, list_, [list = list_, key] { list->cancel(key); });
+    connect(resolve_, &QPushButton::clicked, list_,
+            [list = list_, key] { list->requestConflictAssistant(key); });
     connect(openFolder_, &QPushButton::clicked, this, [this] {
         if (base::Error err = services_.open(folder_)) {
             list_->reportLaunchFailure(key_, model::Launch::Folder, err);
@@ -151,9 +179,11 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(url);
+    layout->addWidget(gitState_);
     layout->addLayout(tools);
     layout->addLayout(running);
     layout->addWidget(status_);
+    layout->addWidget(resolve_, 0, Qt::AlignLeft);
     layout->addWidget(newSeparator());
 }
 
@@ -170,14 +200,15 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
     using model::ProjectState;
     tools_ = tools;
     status_->setText(statusText(r, tools));
+    const QString where = folderThereFor(r) ? stateText(r) : QString();
+    gitState_->setText(where);
+    gitState_->setVisible(!where.isEmpty());
 
-    const bool usable = r.state != ProjectState::Unusable;
-    const bool folderThere = usable && r.state != ProjectState::NotCloned &&
-                             r.state != ProjectState::Cloning;
+    const bool folderThere = folderThereFor(r);
     const bool idle = r.running == model::Operation::None;
     const bool git = !tools.git.empty();
 
-    clone_->setVisible(usable && !folderThere);
+    clone_->setVisible(r.state != ProjectState::Unusable && !folderThere);
     clone_->setEnabled(git && idle);
     for (QPushButton* b : {openFolder_, sync_, terminal_, codex_, claude_}) {
         b->setVisible(folderThere);
@@ -196,6 +227,10 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
         progress_->setRange(0, 0);
     }
     cancel_->setVisible(transfer);
+
+    const bool conflict = r.state == ProjectState::Conflict || (r.gitState && r.gitState->conflict);
+    resolve_->setVisible(folderThere && conflict);
+    resolve_->setEnabled(idle);
 }
 
 }  // namespace ui

@@ -37,6 +37,8 @@ private:
     model::ToolPaths tools_;
 
     QLabel* status_;
+    QLabel* gitState_;
+    QPushButton* resolve_;
     QProgressBar* progress_;
     QPushButton* clone_;
     QPushButton* openFolder_;
@@ -49,6 +51,9 @@ private:
 
 // The row's status text for a record (German).
 QString statusText(const model::ProjectRecord& record, const model::ToolPaths& tools);
+
+// Where the working copy stands, for the row's state line (German); empty when unknown.
+QString stateText(const model::ProjectRecord& record);
 
 // True when the path can be queried and is a directory (links followed).
 bool dirExists(const QString& path);

@@ -10,6 +10,7 @@
 #include "model/projectlist.h"
 #include "ui/cliptext.h"
 #include "ui/commitdialog.h"
+#include "ui/conflictdialog.h"
 #include "ui/identitydialog.h"
 #include "ui/layouthelpers.h"
 #include "ui/projectrow.h"
@@ -191,6 +192,11 @@ QWidget* newProjectsTab(model::ProjectList* list, QSettings* prefs, QWidget* win
                             }
                         });
         });
+
+    QObject::connect(list, &model::ProjectList::conflictAssistantRequested, tab,
+                     [list, window, services](const QString& key) {
+                         openConflictDialog(window, list, key.toStdString(), services);
+                     });
 
     auto* bottom = new QVBoxLayout;
     bottom->addWidget(newSeparator());

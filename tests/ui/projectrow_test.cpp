@@ -1,5 +1,6 @@
 #include <QDialog>
 #include <QFile>
+#include <functional>
 #include <QPlainTextEdit>
 #include <QFileInfo>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include "base/process.h"
 #include "base/worker.h"
 #include "session/session.h"
+#include "ui/conflictdialog.h"
 #include "ui/projectrow.h"
 #include "ui/tabs.h"
 #include "uitest.h"
@@ -310,6 +312,218 @@ TEST_F(ProjectRowTest, CancelledFetchLeavesNoLockAndNoMerge) {
     EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
     EXPECT_FALSE(QFileInfo::exists(folder() + "/neu.txt"));
     EXPECT_TRUE(uitest::button(row, "Synchronisieren")->isEnabled());
+}
+
+// --- Where each project stands, and the conflict assistant ---
+
+QString stateLine(QWidget* r) {
+    QLabel* l = uitest::label(r, "projectState");
+    return l && l->isVisibleTo(r) ? l->text() : QString();
+}
+
+TEST_F(ProjectRowTest, StateLineShowsWhereTheWorkingCopyStands) {
+    build();
+    EXPECT_EQ(stateLine(row), "");  // not cloned: no state line
+    clone();
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell");
+
+    const QString other = path("other");
+    git({"clone", "-q", remote, other});
+    auto pushOnline = [&](const QString& name) {
+        writeFile(other + "/" + name, "von dort\n");
+        git({"add", "-A"}, other);
+        git({"commit", "-q", "-m", name}, other);
+        git({"push", "-q", "origin", "main"}, other);
+    };
+    auto commitHere = [&](const QString& name) {
+        writeFile(folder() + "/" + name, "von hier\n");
+        git({"add", "-A"}, folder());
+        git({"commit", "-q", "-m", name}, folder());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"local edits",
+         [&] {
+             writeFile(folder() + "/README.md", "geändert\n");
+             writeFile(folder() + "/neu.txt", "neu\n");
+         },
+         "2 lokale Änderung(en)"},
+        {"remote ahead",
+         [&] {
+             git({"checkout", "-q", "--", "README.md"}, folder());
+             QFile::remove(folder() + "/neu.txt");
+             pushOnline("a.txt");
+         },
+         "1 neue Änderung(en) online"},
+        {"both ahead", [&] { commitHere("b.txt"); },
+         "1 neue Änderung(en) online · 1 Commit(s) noch nicht hochgeladen"},
+        {"local ahead",
+         [&] {
+             git({"pull", "-q", "--no-rebase", "--no-edit", remote, "main"}, folder());
+         },
+         "2 Commit(s) noch nicht hochgeladen"},
+        {"all three",
+         [&] {
+             writeFile(folder() + "/c.txt", "c\n");
+             pushOnline("d.txt");
+         },
+         "1 lokale Änderung(en) · 1 neue Änderung(en) online · 2 Commit(s) noch nicht "
+         "hochgeladen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        reload();
+        TW_EXPECT_EVENTUALLY(stateLine(row) == c.expected);
+        EXPECT_EQ(stateLine(row), c.expected);
+    }
+    // Without the remote the online parts are left out, without any alarm.
+    QDir(remote).removeRecursively();
+    reload();
+    TW_EXPECT_EVENTUALLY(stateLine(row) == "1 lokale Änderung(en)");
+    EXPECT_EQ(status(), "Geklont.");  // no alarm: the last outcome stays
+}
+
+class ConflictTest : public ProjectRowTest {
+  protected:
+    QString other;
+
+    // The same file changed here (committed) and online: a sync stops at the conflict.
+    void makeConflict(const QString& file = "README.md", bool deleteOnline = false) {
+        build();
+        clone();
+        other = path("other");
+        git({"clone", "-q", remote, other});
+        if (deleteOnline) {
+            git({"rm", "-q", file}, other);
+        } else {
+            writeFile(other + "/" + file, "von dort\n");
+        }
+        git({"commit", "-q", "-am", "dort"}, other);
+        git({"push", "-q", "origin", "main"}, other);
+        writeFile(folder() + "/" + file, "von hier\n");
+        git({"commit", "-q", "-am", "hier"}, folder());
+        uitest::button(row, "Synchronisieren")->click();
+        TW_ASSERT_EVENTUALLY(status() == kConflict);
+        TW_ASSERT_EVENTUALLY(stateLine(row) == "Konflikt");
+    }
+    QDialog* openAssistant() {
+        QPushButton* b = uitest::button(row, "Konflikt lösen…");
+        EXPECT_TRUE(b && b->isVisible());
+        if (!b) return nullptr;
+        b->click();
+        QDialog* d = nullptr;
+        testenv::waitUntil([&] {
+            d = window->findChild<QDialog*>("conflictDialog");
+            return d && d->isVisible();
+        });
+        return d;
+    }
+    QStringList listedFiles(QDialog* d) {
+        QStringList out;
+        for (auto* l : d->findChildren<QLabel*>("conflictPath")) {
+            if (l->isVisibleTo(d)) out << l->text();
+        }
+        return out;
+    }
+    std::string remoteFile(const QString& file) {
+        return git({"show", "main:" + file}, remote);
+    }
+    // Resolves the conflict with one side's button, finishes, and checks what was pushed.
+    void resolveWithOneSide(const char* side, const std::string& expected) {
+        makeConflict();
+        QDialog* d = openAssistant();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), "Konflikt lösen");
+        TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+        QPushButton* finish = uitest::button(d, "Abschließen und hochladen");
+        EXPECT_FALSE(finish->isEnabled());
+        uitest::button(d, side)->click();
+        TW_ASSERT_EVENTUALLY(listedFiles(d).isEmpty() && finish->isEnabled());
+        finish->click();
+        TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+        TW_EXPECT_EVENTUALLY(!window->findChild<QDialog*>("conflictDialog"));
+        EXPECT_EQ(remoteFile("README.md"), expected);
+        // Both sides' commits are in what was pushed.
+        EXPECT_EQ(git({"rev-list", "--count", "main"}, remote), "4\n");
+        TW_EXPECT_EVENTUALLY(stateLine(row) == "Aktuell");
+        EXPECT_FALSE(uitest::button(row, "Konflikt lösen…")->isVisible());
+    }
+};
+
+TEST_F(ConflictTest, KeepMineThenFinishPushes) {
+    resolveWithOneSide("Meine Version behalten", "von hier\n");
+}
+
+TEST_F(ConflictTest, TakeTheirsThenFinishPushes) {
+    resolveWithOneSide("Online-Version übernehmen", "von dort\n");
+}
+
+TEST_F(ConflictTest, DeletedOnlineTakesTheDeletion) {
+    makeConflict("README.md", /*deleteOnline=*/true);
+    QDialog* d = openAssistant();
+    ASSERT_TRUE(d);
+    TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+    uitest::button(d, "Online-Version übernehmen")->click();
+    QPushButton* finish = uitest::button(d, "Abschließen und hochladen");
+    TW_ASSERT_EVENTUALLY(finish->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/README.md"));
+    finish->click();
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+    EXPECT_EQ(git({"ls-tree", "--name-only", "main"}, remote), "");
+}
+
+TEST_F(ConflictTest, AbortKeepsTheLocalCommit) {
+    makeConflict();
+    const std::string mine = git({"rev-parse", "HEAD"}, folder());
+    QDialog* d = openAssistant();
+    ASSERT_TRUE(d);
+    TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+    uitest::button(d, "Datei öffnen")->click();
+    EXPECT_EQ(openedTargets(), std::vector<std::string>{QString(folder() + "/README.md").toStdString()});
+    uitest::button(d, "Zusammenführen abbrechen")->click();
+    TW_ASSERT_EVENTUALLY(status() ==
+                         "Zusammenführen abgebrochen. Deine Änderungen sind gespeichert.");
+    EXPECT_EQ(git({"rev-parse", "HEAD"}, folder()), mine);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
+    EXPECT_EQ(git({"ls-files", "-u"}, folder()), "");
+    TW_EXPECT_EVENTUALLY(stateLine(row) ==
+                         "1 neue Änderung(en) online · 1 Commit(s) noch nicht hochgeladen");
+    EXPECT_FALSE(uitest::button(row, "Konflikt lösen…")->isVisible());
+}
+
+TEST_F(ConflictTest, ResolvedOutsideThenSynchronise) {
+    makeConflict();
+    writeFile(folder() + "/README.md", "beides\n");
+    git({"add", "README.md"}, folder());
+    uitest::button(row, "Synchronisieren")->click();
+    TW_ASSERT_EVENTUALLY(commitDialog() != nullptr);
+    commitDialog()->findChild<QPlainTextEdit*>("commitMessage")->setPlainText("zusammen");
+    uitest::button(commitDialog(), "Committen & Hochladen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+    EXPECT_EQ(remoteFile("README.md"), "beides\n");
+}
+
+TEST(ConflictDialogOpen, RunnableFilesAreNotHandedToTheSystem) {
+    QTemporaryDir d;
+    auto make = [&](const QString& name, bool exec) {
+        QFile f(d.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        if (exec) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return d.filePath(name);
+    };
+    for (const char* name : {"a.bat", "b.CMD", "c.ps1", "d.js", "e.vbs", "f.exe", "g.lnk",
+                             "h.com", "i.msi", "j.scr", "k.wsf", "l.hta", "m.jar", "n.py",
+                             "o.sh", "p.bat."}) {
+        EXPECT_TRUE(ui::runsWhenOpened(make(name, false))) << name;
+    }
+    EXPECT_TRUE(ui::runsWhenOpened(make("run", true)));
+    EXPECT_FALSE(ui::runsWhenOpened(make("README.md", false)));
+    EXPECT_FALSE(ui::runsWhenOpened(make("main.cpp", false)));
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+#include "ui/conflictdialog.h"
+
+#include <algorithm>
+
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "ui/layouthelpers.h"
+
+namespace ui {
+
+namespace {
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString kindText(gitclone::ConflictKind kind) {
+    using gitclone::ConflictKind;
+    switch (kind) {
+        case ConflictKind::BothModified:
+            return QStringLiteral("hier und online geändert");
+        case ConflictKind::DeletedByUs:
+            return QStringLiteral("hier gelöscht, online geändert");
+        case ConflictKind::DeletedByThem:
+            return QStringLiteral("online gelöscht, hier geändert");
+        case ConflictKind::BothAdded:
+            return QStringLiteral("hier und online neu angelegt");
+        case ConflictKind::AddedByUs:
+            return QStringLiteral("hier neu angelegt");
+        case ConflictKind::AddedByThem:
+            return QStringLiteral("online neu angelegt");
+    }
+    return {};
+}
+
+bool sameFiles(const std::vector<gitclone::ConflictedFile>& a,
+               const std::vector<gitclone::ConflictedFile>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.path == y.path && x.kind == y.kind;
+    });
+}
+
+QLabel* plainLabel(const QString& s, const char* objectName) {
+    auto* label = new QLabel(s);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+class ConflictDialog : public QDialog {
+  public:
+    ConflictDialog(QWidget* window, model::ProjectList* list, std::string key, Services services)
+        : QDialog(window), list_(list), key_(std::move(key)), services_(std::move(services)) {
+        setObjectName(QStringLiteral("conflictDialog"));
+        setWindowTitle(QStringLiteral("Konflikt lösen"));
+        setWindowModality(Qt::WindowModal);
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(620, 420);
+
+        auto* intro = plainLabel(
+            QStringLiteral("Diese Dateien wurden hier und online unterschiedlich geändert. "
+                           "Entscheide für jede Datei, welche Version gilt, oder bearbeite sie "
+                           "und markiere sie dann als gelöst."),
+            "conflictIntro");
+        files_ = new QWidget;
+        filesLayout_ = new QVBoxLayout(files_);
+        filesLayout_->setContentsMargins(0, 0, 0, 0);
+        filesLayout_->addStretch(1);
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(files_);
+        message_ = plainLabel({}, "conflictMessage");
+        message_->hide();
+
+        abort_ = new QPushButton(QStringLiteral("Zusammenführen abbrechen"));
+        finish_ = new QPushButton(QStringLiteral("Abschließen und hochladen"));
+        auto* close = new QPushButton(QStringLiteral("Schließen"));
+        connect(abort_, &QPushButton::clicked, this, [this] {
+            waitingForEnd_ = true;
+            list_->abortMerge(key_);
+        });
+        connect(finish_, &QPushButton::clicked, this, [this] {
+            waitingForEnd_ = true;
+            list_->finishMerge(key_);
+        });
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+        auto* bottom = new QHBoxLayout;
+        bottom->addWidget(abort_);
+        bottom->addStretch(1);
+        bottom->addWidget(finish_);
+        bottom->addWidget(close);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(intro);
+        layout->addWidget(scroll, 1);
+        layout->addWidget(message_);
+        layout->addLayout(bottom);
+
+        connect(list_, &QAbstractItemModel::dataChanged, this, &ConflictDialog::render);
+        connect(list_, &QAbstractItemModel::modelReset, this, &ConflictDialog::render);
+        list_->readConflicts(key_);
+        render();
+    }
+
+  protected:
+    // Files may be fixed outside (an editor, an assistant) while the dialog waits.
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+            list_->readConflicts(key_);
+        }
+        QDialog::changeEvent(event);
+    }
+
+  private:
+    void render() {
+        const model::ProjectRecord* r = list_->find(key_);
+        if (!r) {
+            reject();  // signed out or the project is gone
+            return;
+        }
+        const bool idle = r->running == model::Operation::None;
+        if (idle && waitingForEnd_) {
+            waitingForEnd_ = false;
+            if (r->outcome == model::Outcome::MergeAborted ||
+                r->outcome == model::Outcome::Synchronised) {
+                accept();
+                return;
+            }
+        }
+        folder_ = r->folder;
+        const bool read = r->conflicts.has_value();
+        const std::vector<gitclone::ConflictedFile> files =
+            read ? *r->conflicts : std::vector<gitclone::ConflictedFile>{};
+        if (!read || !sameFiles(files, shown_) || idle != shownIdle_) showFiles(files, read, idle);
+        abort_->setEnabled(idle);
+        finish_->setEnabled(idle && read && files.empty());
+    }
+
+    void showFiles(const std::vector<gitclone::ConflictedFile>& files, bool read, bool idle) {
+        shown_ = files;
+        shownIdle_ = idle;
+        // A button of the old list may be the one whose click got us here.
+        for (QWidget* w : fileRows_) {
+            w->hide();
+            w->deleteLater();
+        }
+        fileRows_.clear();
+        if (read && files.empty()) {
+            auto* done = plainLabel(QStringLiteral("Alle Konflikte sind gelöst."), "conflictDone");
+            filesLayout_->insertWidget(0, done);
+            fileRows_.push_back(done);
+            return;
+        }
+        int at = 0;
+        for (const auto& file : files) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("conflictFile"));
+            auto* name = plainLabel(text(file.path), "conflictPath");
+            setBold(name);
+            auto* kind = plainLabel(kindText(file.kind), "conflictKind");
+            auto* buttons = new QHBoxLayout;
+            auto add = [&](const QString& label, auto fn) {
+                auto* b = new QPushButton(label);
+                b->setEnabled(idle);
+                connect(b, &QPushButton::clicked, this, fn);
+                buttons->addWidget(b);
+            };
+            const std::string path = file.path;
+            add(QStringLiteral("Meine Version behalten"),
+                [this, path] { list_->resolveFile(key_, path, model::Resolution::KeepMine); });
+            add(QStringLiteral("Online-Version übernehmen"),
+                [this, path] { list_->resolveFile(key_, path, model::Resolution::TakeTheirs); });
+            add(QStringLiteral("Als gelöst markieren"),
+                [this, path] { list_->resolveFile(key_, path, model::Resolution::MarkResolved); });
+            add(QStringLiteral("Datei öffnen"), [this, path] { openFile(path); });
+            buttons->addStretch(1);
+            auto* layout = new QVBoxLayout(row);
+            layout->addWidget(name);
+            layout->addWidget(kind);
+            layout->addLayout(buttons);
+            filesLayout_->insertWidget(at++, row);
+            fileRows_.push_back(row);
+        }
+    }
+
+    void openFile(const std::string& path) {
+        const QString file = QDir::toNativeSeparators(
+            QDir::cleanPath(text(folder_) + QLatin1Char('/') + text(path)));
+        QString shown;
+        std::string target = file.toStdString();
+        if (runsWhenOpened(file)) {
+            shown = QStringLiteral(
+                "Diese Datei könnte beim Öffnen ein Programm starten. Sie wird "
+                "daher nicht geöffnet; der Ordner wird stattdessen geöffnet.");
+            target = QDir::toNativeSeparators(QFileInfo(file).absolutePath()).toStdString();
+        } else if (!QFileInfo::exists(file)) {
+            shown = QStringLiteral("Diese Datei gibt es hier nicht (sie wurde gelöscht).");
+            target.clear();
+        }
+        if (!target.empty()) {
+            if (base::Error err = services_.open(target)) {
+                shown = QStringLiteral("Konnte nicht geöffnet werden: ") + text(err.message());
+            }
+        }
+        message_->setText(shown);
+        message_->setVisible(!shown.isEmpty());
+    }
+
+    model::ProjectList* list_;
+    std::string key_;
+    Services services_;
+    std::string folder_;
+    bool waitingForEnd_ = false;
+    std::vector<gitclone::ConflictedFile> shown_;
+    bool shownIdle_ = false;
+    std::vector<QWidget*> fileRows_;
+    QWidget* files_;
+    QVBoxLayout* filesLayout_;
+    QLabel* message_;
+    QPushButton* abort_;
+    QPushButton* finish_;
+};
+
+}  // namespace
+
+bool runsWhenOpened(const QString& path) {
+    // Handed to the default handler these start something instead of opening an editor.
+    static const QStringList kRunnable = {
+        QStringLiteral("bat"),      QStringLiteral("cmd"),      QStringLiteral("ps1"),
+        QStringLiteral("psm1"),     QStringLiteral("js"),       QStringLiteral("jse"),
+        QStringLiteral("vbs"),      QStringLiteral("vbe"),      QStringLiteral("exe"),
+        QStringLiteral("lnk"),      QStringLiteral("com"),      QStringLiteral("msi"),
+        QStringLiteral("scr"),      QStringLiteral("wsf"),      QStringLiteral("wsh"),
+        QStringLiteral("hta"),      QStringLiteral("jar"),      QStringLiteral("py"),
+        QStringLiteral("pyw"),      QStringLiteral("sh"),       QStringLiteral("pif"),
+        QStringLiteral("cpl"),      QStringLiteral("msc"),      QStringLiteral("reg"),
+        QStringLiteral("url"),      QStringLiteral("scf"),      QStringLiteral("inf"),
+        QStringLiteral("desktop"),  QStringLiteral("appimage"), QStringLiteral("application"),
+        QStringLiteral("appref-ms")};
+    // Windows drops trailing dots and spaces: "x.bat." is "x.bat".
+    QString name = QFileInfo(path).fileName();
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (kRunnable.contains(suffix)) return true;
+    // A link is opened as what it points to; an executable file with no known suffix may run.
+    const QFileInfo info(path);
+    if (info.isSymLink()) return true;
+    return info.isFile() && info.isExecutable();
+}
+
+void openConflictDialog(QWidget* window, model::ProjectList* list, const std::string& key,
+                        const Services& services) {
+    auto* dialog = new ConflictDialog(window, list, key, services);
+    dialog->open();
+}
+
+}  // namespace ui
