@@ -14,8 +14,8 @@
 #include "base/searchpath.h"
 #include "base/worker.h"
 #include "buildconfig.h"
-#include "tidewillow_version.h"
 #include "config/config.h"
+#include "tidewillow_version.h"
 #include "ui/mainwindow.h"
 
 namespace {

@@ -10,7 +10,7 @@ namespace base {
 // Errors are immutable and shared; two Errors are the same error when they share their data,
 // which is how sentinels (made once with Error::make) are recognised anywhere in a chain.
 class Error {
-public:
+  public:
     Error() = default;
 
     // A new, distinct error with this message.
@@ -36,7 +36,7 @@ public:
 
     friend bool operator==(const Error& a, const Error& b) { return a.d_ == b.d_; }
 
-private:
+  private:
     struct Data;
     explicit Error(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
     std::shared_ptr<const Data> d_;

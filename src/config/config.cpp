@@ -53,7 +53,9 @@ base::Error EnsureRootDir(const QString& path) {
     return {};
 }
 
-QString TerminalProgram(const QSettings& prefs) { return prefs.value(kTerminalKey).toString(); }
+QString TerminalProgram(const QSettings& prefs) {
+    return prefs.value(kTerminalKey).toString();
+}
 
 void SetTerminalProgram(QSettings& prefs, const QString& program) {
     prefs.setValue(kTerminalKey, program);

@@ -14,13 +14,13 @@ namespace model {
 
 // Where a project's working copy stands.
 enum class ProjectState {
-    Unusable,       // the slug cannot name a folder: no actions, for good
-    NotCloned,      // no folder yet
+    Unusable,   // the slug cannot name a folder: no actions, for good
+    NotCloned,  // no folder yet
     Cloning,
-    Cloned,         // a folder is there, nothing under way
+    Cloned,  // a folder is there, nothing under way
     Synchronising,
-    Conflict,       // the last synchronisation stopped at a merge conflict
-    Failed,         // the last synchronisation failed (the outcome's error says why)
+    Conflict,  // the last synchronisation stopped at a merge conflict
+    Failed,    // the last synchronisation failed (the outcome's error says why)
 };
 
 // Resolve: a step of the conflict assistant (one file, aborting or finishing the merge).
@@ -73,13 +73,13 @@ struct ProjectRecord {
     // Where the working copy stands, read after each load and each operation; empty until read
     // and for rows without a folder. The online counts hold only when onlineKnown.
     std::optional<gitclone::State> gitState;
-    bool refreshing = false;        // a state refresh is queued or running
+    bool refreshing = false;             // a state refresh is queued or running
     std::function<void()> afterRefresh;  // an operation's first step, waiting for the refresh
     // The files in conflict as last read for the conflict assistant; empty until read.
     std::optional<std::vector<gitclone::ConflictedFile>> conflicts;
 
     Outcome outcome = Outcome::None;
-    base::Error error;   // CloneFailed, SyncFailed, LaunchFailed, ResolveFailed
+    base::Error error;                 // CloneFailed, SyncFailed, LaunchFailed, ResolveFailed
     Launch launch = Launch::Terminal;  // LaunchFailed
 };
 

@@ -73,16 +73,16 @@ QVariant ProjectList::data(const QModelIndex& index, int role) const {
     const ProjectRecord* r = at(index.row());
     if (!r) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromStdString(r->project.Name);
-    case KeyRole:
-        return QString::fromStdString(r->key);
-    case StateRole:
-        return static_cast<int>(r->state);
-    case ProgressRole:
-        return r->progress ? QVariant(r->progress->percent) : QVariant();
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return QString::fromStdString(r->project.Name);
+        case KeyRole:
+            return QString::fromStdString(r->key);
+        case StateRole:
+            return static_cast<int>(r->state);
+        case ProgressRole:
+            return r->progress ? QVariant(r->progress->percent) : QVariant();
+        default:
+            return {};
     }
 }
 
@@ -120,25 +120,25 @@ void ProjectList::changed(const RecordPtr& record) {
 
 void ProjectList::onSessionChanged() {
     switch (session_->state()) {
-    case Session::State::SignedIn:
-        reload();
-        break;
-    case Session::State::Unknown:
-        // The list waits for the stored token to be read.
-        status_.kind = ListStatus::Kind::Loading;
-        emit statusChanged();
-        break;
-    default: {
-        // Signed out (or signing out): work under way stops, the rows and the credentials go.
-        const bool keepError =
-            session_->ending() == Session::Ending::Expired && status_.kind == ListStatus::Kind::LoadFailed;
-        clearAll();
-        if (!keepError) {
-            status_ = {};
+        case Session::State::SignedIn:
+            reload();
+            break;
+        case Session::State::Unknown:
+            // The list waits for the stored token to be read.
+            status_.kind = ListStatus::Kind::Loading;
             emit statusChanged();
+            break;
+        default: {
+            // Signed out (or signing out): work under way stops, the rows and the credentials go.
+            const bool keepError = session_->ending() == Session::Ending::Expired &&
+                                   status_.kind == ListStatus::Kind::LoadFailed;
+            clearAll();
+            if (!keepError) {
+                status_ = {};
+                emit statusChanged();
+            }
+            break;
         }
-        break;
-    }
     }
 }
 
@@ -172,54 +172,54 @@ void ProjectList::reload() {
     const int generation = ++loadGeneration_;
     const QString root = config::RootDir(*prefs_);
     auto client = tidewillowapi::NewClient(session_->apiBaseURL(), session_->token());
-    base::startWorker([post = base::UiPost(this), self = this, generation, root,
-                       client = std::move(client)] {
-        Loaded loaded;
-        loaded.token = client.Token;
-        {
-            // One deadline for both requests.
-            const auto ctx =
-                base::Context::withTimeout(base::appContext(), std::chrono::seconds(15));
-            auto account = client.GetAccount(ctx);
-            if (account.ok()) {
-                loaded.credentials = {account->GitlabUsername, account->GitlabPassword};
-            } else {
-                loaded.accountError = account.error();
+    base::startWorker(
+        [post = base::UiPost(this), self = this, generation, root, client = std::move(client)] {
+            Loaded loaded;
+            loaded.token = client.Token;
+            {
+                // One deadline for both requests.
+                const auto ctx =
+                    base::Context::withTimeout(base::appContext(), std::chrono::seconds(15));
+                auto account = client.GetAccount(ctx);
+                if (account.ok()) {
+                    loaded.credentials = {account->GitlabUsername, account->GitlabPassword};
+                } else {
+                    loaded.accountError = account.error();
+                }
+                auto projects = client.ListProjects(ctx);
+                if (projects.ok()) {
+                    loaded.projects = std::move(projects).value();
+                } else {
+                    loaded.listError = projects.error();
+                }
+                ctx.cancel();
             }
-            auto projects = client.ListProjects(ctx);
-            if (projects.ok()) {
-                loaded.projects = std::move(projects).value();
-            } else {
-                loaded.listError = projects.error();
-            }
-            ctx.cancel();
-        }
-        loaded.total = static_cast<int>(loaded.projects.size());
-        if (loaded.total > kMaxProjectRows) loaded.projects.resize(kMaxProjectRows);
+            loaded.total = static_cast<int>(loaded.projects.size());
+            if (loaded.total > kMaxProjectRows) loaded.projects.resize(kMaxProjectRows);
 
-        // Folder names and folder queries here, not on the UI thread.
-        std::vector<std::string> slugs;
-        slugs.reserve(loaded.projects.size());
-        for (const auto& p : loaded.projects) slugs.push_back(p.Slug);
-        const std::vector<bool> usable = usableFolderNames(slugs);
-        for (size_t i = 0; i < loaded.projects.size(); ++i) {
-            if (!usable[i]) {
-                loaded.folders.emplace_back();
-                loaded.exists.push_back(false);
-                continue;
+            // Folder names and folder queries here, not on the UI thread.
+            std::vector<std::string> slugs;
+            slugs.reserve(loaded.projects.size());
+            for (const auto& p : loaded.projects) slugs.push_back(p.Slug);
+            const std::vector<bool> usable = usableFolderNames(slugs);
+            for (size_t i = 0; i < loaded.projects.size(); ++i) {
+                if (!usable[i]) {
+                    loaded.folders.emplace_back();
+                    loaded.exists.push_back(false);
+                    continue;
+                }
+                const QString folder = QDir::toNativeSeparators(QDir::cleanPath(
+                    root + QLatin1Char('/') + QString::fromStdString(loaded.projects[i].Slug)));
+                loaded.folders.push_back(folder.toStdString());
+                loaded.exists.push_back(QFileInfo(folder).isDir());
             }
-            const QString folder = QDir::toNativeSeparators(QDir::cleanPath(
-                root + QLatin1Char('/') + QString::fromStdString(loaded.projects[i].Slug)));
-            loaded.folders.push_back(folder.toStdString());
-            loaded.exists.push_back(QFileInfo(folder).isDir());
-        }
-        loaded.tools = lookupTools();
+            loaded.tools = lookupTools();
 
-        post([self, generation, loaded = std::move(loaded)]() mutable {
-            if (generation != self->loadGeneration_) return;  // a newer load or a sign-out
-            self->apply(std::move(loaded));
+            post([self, generation, loaded = std::move(loaded)]() mutable {
+                if (generation != self->loadGeneration_) return;  // a newer load or a sign-out
+                self->apply(std::move(loaded));
+            });
         });
-    });
 }
 
 void ProjectList::apply(Loaded loaded) {
@@ -299,9 +299,8 @@ void ProjectList::apply(Loaded loaded) {
 }
 
 void ProjectList::queueStateRefresh(const RecordPtr& record) {
-    if (record->refreshing || record->folder.empty() ||
-        record->state == ProjectState::NotCloned || record->state == ProjectState::Unusable ||
-        record->state == ProjectState::Cloning)
+    if (record->refreshing || record->folder.empty() || record->state == ProjectState::NotCloned ||
+        record->state == ProjectState::Unusable || record->state == ProjectState::Cloning)
         return;
     record->refreshing = true;
     stateQueue_.push_back(record);
@@ -481,8 +480,9 @@ void ProjectList::syncCheck(const RecordPtr& record) {
             record->cancelable = false;
             self->changed(record);
             const auto& account = self->session_->account();
-            emit self->identityNeeded(QString::fromStdString(record->key),
-                                      account ? QString::fromStdString(account->Handle) : QString());
+            emit self->identityNeeded(
+                QString::fromStdString(record->key),
+                account ? QString::fromStdString(account->Handle) : QString());
         });
     });
 }
@@ -529,8 +529,8 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
     changed(record);
     base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context,
                        folder = record->folder, url = record->project.GitURL,
-                       credentials = credentials_, message = std::move(message),
-                       limit = stepLimit_, progress = progressReporter(record)] {
+                       credentials = credentials_, message = std::move(message), limit = stepLimit_,
+                       progress = progressReporter(record)] {
         auto done = [&](Outcome outcome, base::Error err = {}) {
             if (err && isCanceled(err)) outcome = Outcome::Canceled;
             post([self, record, outcome, err] { self->finish(record, outcome, err); });
@@ -617,22 +617,21 @@ void ProjectList::resolveStep(const std::string& key, ResolveFn step) {
     });
 }
 
-void ProjectList::resolveFile(const std::string& key, const std::string& path,
-                              Resolution choice) {
+void ProjectList::resolveFile(const std::string& key, const std::string& path, Resolution choice) {
     const auto limit = stepLimit_;
     resolveStep(key, [path, choice, limit](const std::string& folder) {
         const auto ctx = base::Context::withTimeout(base::appContext(), limit);
         base::Error err;
         switch (choice) {
-        case Resolution::KeepMine:
-            err = gitclone::KeepMine(ctx, folder, path);
-            break;
-        case Resolution::TakeTheirs:
-            err = gitclone::TakeTheirs(ctx, folder, path);
-            break;
-        case Resolution::MarkResolved:
-            err = gitclone::MarkResolved(ctx, folder, path);
-            break;
+            case Resolution::KeepMine:
+                err = gitclone::KeepMine(ctx, folder, path);
+                break;
+            case Resolution::TakeTheirs:
+                err = gitclone::TakeTheirs(ctx, folder, path);
+                break;
+            case Resolution::MarkResolved:
+                err = gitclone::MarkResolved(ctx, folder, path);
+                break;
         }
         return std::pair{err ? Outcome::ResolveFailed : Outcome::Conflict, err};
     });
@@ -651,26 +650,28 @@ void ProjectList::finishMerge(const std::string& key) {
     const RecordPtr record = recordFor(key);
     if (!record) return;
     const auto limit = stepLimit_;
-    resolveStep(key, [limit, url = record->project.GitURL, credentials = credentials_](
-                         const std::string& folder) -> std::pair<Outcome, base::Error> {
-        const auto ctx = base::Context::withTimeout(base::appContext(), limit);
-        auto left = gitclone::HasConflicts(ctx, folder);
-        if (!left.ok()) return {Outcome::ResolveFailed, left.error()};
-        if (left.value()) return {Outcome::Conflict, {}};  // nothing is committed half-resolved
-        auto merging = gitclone::MergeInProgress(ctx, folder);
-        if (!merging.ok()) return {Outcome::ResolveFailed, merging.error()};
-        if (merging.value()) {
-            if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
-                return {Outcome::ResolveFailed, err};
-            }
-        }
-        const auto transfer =
-            base::Context::withTimeout(base::appContext(), gitclone::kTransferLimit);
-        if (base::Error err = gitclone::Push(transfer, folder, url, credentials)) {
-            return {Outcome::ResolveFailed, err};
-        }
-        return {Outcome::Synchronised, {}};
-    });
+    resolveStep(key,
+                [limit, url = record->project.GitURL, credentials = credentials_](
+                    const std::string& folder) -> std::pair<Outcome, base::Error> {
+                    const auto ctx = base::Context::withTimeout(base::appContext(), limit);
+                    auto left = gitclone::HasConflicts(ctx, folder);
+                    if (!left.ok()) return {Outcome::ResolveFailed, left.error()};
+                    if (left.value())
+                        return {Outcome::Conflict, {}};  // nothing is committed half-resolved
+                    auto merging = gitclone::MergeInProgress(ctx, folder);
+                    if (!merging.ok()) return {Outcome::ResolveFailed, merging.error()};
+                    if (merging.value()) {
+                        if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
+                            return {Outcome::ResolveFailed, err};
+                        }
+                    }
+                    const auto transfer =
+                        base::Context::withTimeout(base::appContext(), gitclone::kTransferLimit);
+                    if (base::Error err = gitclone::Push(transfer, folder, url, credentials)) {
+                        return {Outcome::ResolveFailed, err};
+                    }
+                    return {Outcome::Synchronised, {}};
+                });
 }
 
 void ProjectList::requestConflictAssistant(const std::string& key) {

@@ -23,8 +23,8 @@ namespace model {
 struct ListStatus {
     enum class Kind { SignInFirst, Loading, Loaded, Empty, LoadFailed };
     Kind kind = Kind::SignInFirst;
-    int count = 0;       // projects sent by the service
-    int notShown = 0;    // beyond kMaxProjectRows
+    int count = 0;             // projects sent by the service
+    int notShown = 0;          // beyond kMaxProjectRows
     base::Error error;         // LoadFailed: why the list could not be loaded
     base::Error accountError;  // Loaded: the account (and its git credentials) could not be read
 };
@@ -40,7 +40,7 @@ inline constexpr int kMaxProjectRows = 1000;
 class ProjectList : public QAbstractListModel {
     Q_OBJECT
 
-public:
+  public:
     enum Role { KeyRole = Qt::UserRole + 1, StateRole, ProgressRole };
 
     ProjectList(Session* session, QSettings* prefs, QObject* parent = nullptr);
@@ -87,7 +87,7 @@ public:
     // Test seam: how long one git step may take (transfers: while silent).
     void setStepLimit(std::chrono::milliseconds limit) { stepLimit_ = limit; }
 
-signals:
+  signals:
     void statusChanged();
     void toolsChanged();
     // A synchronisation found local changes and waits for a commit message.
@@ -96,7 +96,7 @@ signals:
     void identityNeeded(const QString& key, const QString& suggestedName);
     void conflictAssistantRequested(const QString& key);
 
-private:
+  private:
     struct Loaded;
     using RecordPtr = std::shared_ptr<ProjectRecord>;
 

@@ -36,11 +36,11 @@ struct SignInEvent {
 class Session : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum class State {
-        Unknown,     // the stored token is still being read
+        Unknown,  // the stored token is still being read
         SignedOut,
-        SigningIn,   // a device code is being requested or polled
+        SigningIn,  // a device code is being requested or polled
         SignedIn,
         SigningOut,
     };
@@ -68,19 +68,21 @@ public:
     void signIn();
     void signOut();
     // Opens a web address with the system's default handler (the verification page again).
-    base::Error openPage(const std::string& url) const { return open_ ? open_(url) : base::Error{}; }
+    base::Error openPage(const std::string& url) const {
+        return open_ ? open_(url) : base::Error{};
+    }
     // The service refused `token` (401): the session has ended. The stored token is removed; no
     // logout call is made, since the service no longer knows it.
     void tokenRejected(const std::string& token);
     // Loads the account anew (the header's handle).
     void reloadAccount();
 
-signals:
+  signals:
     void stateChanged();
     void accountChanged();
     void signInEvent(const model::SignInEvent& event);
 
-private:
+  private:
     void setState(State state, Ending ending = Ending::None);
     void becomeSignedIn(std::string token);
     void cancelSignIn();

@@ -19,9 +19,9 @@ void askIdentity(QWidget* window, const QString& suggestedName,
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
 
-    auto* explanation = new QLabel(QStringLiteral(
-        "Git speichert bei jeder Änderung, die du hochlädst, deinen Namen und deine "
-        "E-Mail-Adresse."));
+    auto* explanation = new QLabel(
+        QStringLiteral("Git speichert bei jeder Änderung, die du hochlädst, deinen Namen und deine "
+                       "E-Mail-Adresse."));
     explanation->setWordWrap(true);
 
     auto* name = new QLineEdit(suggestedName);

@@ -30,14 +30,14 @@ const QString kUnusableSlug = QStringLiteral(
 
 QString launchPrefix(model::Launch what) {
     switch (what) {
-    case model::Launch::Terminal:
-        return QStringLiteral("Terminal konnte nicht geöffnet werden: ");
-    case model::Launch::Codex:
-        return QStringLiteral("Codex konnte nicht gestartet werden: ");
-    case model::Launch::Claude:
-        return QStringLiteral("Claude konnte nicht gestartet werden: ");
-    case model::Launch::Folder:
-        return QStringLiteral("Ordner konnte nicht geöffnet werden: ");
+        case model::Launch::Terminal:
+            return QStringLiteral("Terminal konnte nicht geöffnet werden: ");
+        case model::Launch::Codex:
+            return QStringLiteral("Codex konnte nicht gestartet werden: ");
+        case model::Launch::Claude:
+            return QStringLiteral("Claude konnte nicht gestartet werden: ");
+        case model::Launch::Folder:
+            return QStringLiteral("Ordner konnte nicht geöffnet werden: ");
     }
     return {};
 }
@@ -68,24 +68,24 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
         return QStringLiteral("Git ist nicht installiert (siehe Systemprüfung).");
     }
     switch (r.outcome) {
-    case Outcome::None:
-        return {};
-    case Outcome::Cloned:
-        return QStringLiteral("Geklont.");
-    case Outcome::Synchronised:
-        return QStringLiteral("Synchronisiert.");
-    case Outcome::Canceled:
-        return QStringLiteral("Abgebrochen.");
-    case Outcome::Conflict:
-        return kMergeConflict;
-    case Outcome::MergeAborted:
-        return QStringLiteral("Zusammenführen abgebrochen. Deine Änderungen sind gespeichert.");
-    case Outcome::CloneFailed:
-    case Outcome::SyncFailed:
-    case Outcome::ResolveFailed:
-        return clipStatus(gitErrorText(r.error));
-    case Outcome::LaunchFailed:
-        return clipStatus(launchPrefix(r.launch) + text(r.error.message()));
+        case Outcome::None:
+            return {};
+        case Outcome::Cloned:
+            return QStringLiteral("Geklont.");
+        case Outcome::Synchronised:
+            return QStringLiteral("Synchronisiert.");
+        case Outcome::Canceled:
+            return QStringLiteral("Abgebrochen.");
+        case Outcome::Conflict:
+            return kMergeConflict;
+        case Outcome::MergeAborted:
+            return QStringLiteral("Zusammenführen abgebrochen. Deine Änderungen sind gespeichert.");
+        case Outcome::CloneFailed:
+        case Outcome::SyncFailed:
+        case Outcome::ResolveFailed:
+            return clipStatus(gitErrorText(r.error));
+        case Outcome::LaunchFailed:
+            return clipStatus(launchPrefix(r.launch) + text(r.error.message()));
     }
     return {};
 }

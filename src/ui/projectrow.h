@@ -19,14 +19,14 @@ namespace ui {
 // and sends requests to the project list; the work itself belongs to the list, so a row can be
 // replaced at any time.
 class ProjectRow : public QWidget {
-public:
+  public:
     ProjectRow(model::ProjectList* list, QSettings* prefs, const Services& services,
                const model::ProjectRecord& record);
 
     // Shows the record's current state; tools: what was found on the search path.
     void render(const model::ProjectRecord& record, const model::ToolPaths& tools);
 
-private:
+  private:
     void openTerminal(const std::string& command, const std::string& toolPath, model::Launch what);
 
     model::ProjectList* list_;

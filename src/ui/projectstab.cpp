@@ -31,35 +31,35 @@ constexpr int kRowsPerTurn = 50;
 QString listStatusText(const model::ListStatus& s) {
     using Kind = model::ListStatus::Kind;
     switch (s.kind) {
-    case Kind::SignInFirst:
-        return QStringLiteral("Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
-    case Kind::Loading:
-        return QStringLiteral("Lade Projekte…");
-    case Kind::LoadFailed:
-        return QStringLiteral("Projekte konnten nicht geladen werden: ") + text(s.error.message());
-    case Kind::Empty:
-        return QStringLiteral("Noch keine Projekte. Lege eines auf der tidewillow-Website an.");
-    case Kind::Loaded: {
-        QString line = QStringLiteral("%1 Projekt(e).").arg(s.count);
-        if (s.accountError) {
-            line += QStringLiteral(" Hinweis: GitLab-Zugangsdaten konnten nicht geladen werden (") +
+        case Kind::SignInFirst:
+            return QStringLiteral("Bitte zuerst im Start-Tab anmelden, dann hier aktualisieren.");
+        case Kind::Loading:
+            return QStringLiteral("Lade Projekte…");
+        case Kind::LoadFailed:
+            return QStringLiteral("Projekte konnten nicht geladen werden: ") +
+                   text(s.error.message());
+        case Kind::Empty:
+            return QStringLiteral("Noch keine Projekte. Lege eines auf der tidewillow-Website an.");
+        case Kind::Loaded: {
+            QString line = QStringLiteral("%1 Projekt(e).").arg(s.count);
+            if (s.accountError) {
+                line +=
+                    QStringLiteral(" Hinweis: GitLab-Zugangsdaten konnten nicht geladen werden (") +
                     text(s.accountError.message()) +
-                    QStringLiteral(
-                        "), Klonen/Synchronisieren könnten nach Zugangsdaten fragen.");
+                    QStringLiteral("), Klonen/Synchronisieren könnten nach Zugangsdaten fragen.");
+            }
+            return line;
         }
-        return line;
-    }
     }
     return {};
 }
 
 // The rows of the list, kept in step with the model.
 class RowsView : public QObject {
-public:
+  public:
     RowsView(QWidget* tab, model::ProjectList* list, QVBoxLayout* rows, QLabel* more,
              QSettings* prefs, const Services& services)
-        : QObject(tab), list_(list), rows_(rows), more_(more), prefs_(prefs),
-          services_(services) {
+        : QObject(tab), list_(list), rows_(rows), more_(more), prefs_(prefs), services_(services) {
         connect(list, &QAbstractItemModel::modelReset, this, &RowsView::rebuild);
         connect(list, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
@@ -71,7 +71,7 @@ public:
         rebuild();
     }
 
-private:
+  private:
     void renderRow(int i) {
         if (i < 0 || i >= static_cast<int>(widgets_.size()) || !widgets_[static_cast<size_t>(i)])
             return;
@@ -170,28 +170,27 @@ QWidget* newProjectsTab(model::ProjectList* list, QSettings* prefs, QWidget* win
 
     // The questions of a synchronisation belong to the window: the row that asked may be
     // replaced before the user answers, the answer still reaches its project.
-    QObject::connect(list, &model::ProjectList::commitMessageNeeded, tab,
-                     [list, window](const QString& key) {
-                         askCommitMessage(window, [list = QPointer<model::ProjectList>(list),
-                                                   key](const QString& message, bool confirmed) {
-                             if (list) {
-                                 list->provideCommitMessage(key.toStdString(),
-                                                            message.toStdString(), confirmed);
-                             }
-                         });
-                     });
     QObject::connect(
-        list, &model::ProjectList::identityNeeded, tab,
-        [list, window](const QString& key, const QString& suggestedName) {
-            askIdentity(window, suggestedName,
-                        [list = QPointer<model::ProjectList>(list), key](
-                            const QString& name, const QString& email, bool confirmed) {
-                            if (list) {
-                                list->provideIdentity(key.toStdString(), name.toStdString(),
-                                                      email.toStdString(), confirmed);
-                            }
-                        });
+        list, &model::ProjectList::commitMessageNeeded, tab, [list, window](const QString& key) {
+            askCommitMessage(window, [list = QPointer<model::ProjectList>(list), key](
+                                         const QString& message, bool confirmed) {
+                if (list) {
+                    list->provideCommitMessage(key.toStdString(), message.toStdString(), confirmed);
+                }
+            });
         });
+    QObject::connect(list, &model::ProjectList::identityNeeded, tab,
+                     [list, window](const QString& key, const QString& suggestedName) {
+                         askIdentity(
+                             window, suggestedName,
+                             [list = QPointer<model::ProjectList>(list), key](
+                                 const QString& name, const QString& email, bool confirmed) {
+                                 if (list) {
+                                     list->provideIdentity(key.toStdString(), name.toStdString(),
+                                                           email.toStdString(), confirmed);
+                                 }
+                             });
+                     });
 
     QObject::connect(list, &model::ProjectList::conflictAssistantRequested, tab,
                      [list, window, services](const QString& key) {

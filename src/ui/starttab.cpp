@@ -22,23 +22,24 @@ QString text(const std::string& s) {
 QString signInEventText(const model::SignInEvent& e) {
     using Kind = model::SignInEvent::Kind;
     switch (e.kind) {
-    case Kind::CodeRequestFailed:
-        return QStringLiteral("Anmeldung konnte nicht gestartet werden: ") +
-               text(e.error.message());
-    case Kind::CodeShown:
-        if (e.browserOpened) {
-            return QStringLiteral("Bitte im Browser bestätigen (Code ") + text(e.code.UserCode) +
-                   QStringLiteral(")…");
-        }
-        return QStringLiteral("Browser konnte nicht automatisch geöffnet werden. Bitte öffne ") +
-               text(e.code.VerifyURL) + QStringLiteral(" und gib den Code ") +
-               text(e.code.UserCode) + QStringLiteral(" ein.");
-    case Kind::PollFailed:
-        return QStringLiteral("Anmeldung fehlgeschlagen: ") + text(e.error.message());
-    case Kind::StoreFailed:
-        return QStringLiteral(
-                   "Angemeldet, das Token konnte aber nicht sicher gespeichert werden: ") +
-               text(e.error.message());
+        case Kind::CodeRequestFailed:
+            return QStringLiteral("Anmeldung konnte nicht gestartet werden: ") +
+                   text(e.error.message());
+        case Kind::CodeShown:
+            if (e.browserOpened) {
+                return QStringLiteral("Bitte im Browser bestätigen (Code ") +
+                       text(e.code.UserCode) + QStringLiteral(")…");
+            }
+            return QStringLiteral(
+                       "Browser konnte nicht automatisch geöffnet werden. Bitte öffne ") +
+                   text(e.code.VerifyURL) + QStringLiteral(" und gib den Code ") +
+                   text(e.code.UserCode) + QStringLiteral(" ein.");
+        case Kind::PollFailed:
+            return QStringLiteral("Anmeldung fehlgeschlagen: ") + text(e.error.message());
+        case Kind::StoreFailed:
+            return QStringLiteral(
+                       "Angemeldet, das Token konnte aber nicht sicher gespeichert werden: ") +
+                   text(e.error.message());
     }
     return {};
 }
@@ -100,9 +101,8 @@ QWidget* newStartTab(model::Session* session) {
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(
             shownCode->expiresAt - std::chrono::steady_clock::now());
         const long long s = std::max<long long>(0, left.count());
-        remaining->setText(QStringLiteral("Noch %1:%2 gültig")
-                               .arg(s / 60)
-                               .arg(s % 60, 2, 10, QLatin1Char('0')));
+        remaining->setText(
+            QStringLiteral("Noch %1:%2 gültig").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0')));
     };
     QObject::connect(countdown, &QTimer::timeout, waiting, showRemaining);
     auto endWaiting = [waiting, countdown] {
@@ -112,23 +112,20 @@ QWidget* newStartTab(model::Session* session) {
     QObject::connect(copy, &QPushButton::clicked, waiting, [shownCode] {
         QGuiApplication::clipboard()->setText(QString::fromStdString(shownCode->code.UserCode));
     });
-    QObject::connect(reopen, &QPushButton::clicked, waiting, [session, shownCode] {
-        (void)session->openPage(shownCode->code.VerifyURL);
-    });
-    QObject::connect(session, &model::Session::signInEvent, waiting,
-                     [=](const model::SignInEvent& e) {
-                         if (e.kind != model::SignInEvent::Kind::CodeShown) return endWaiting();
-                         *shownCode = e;
-                         code->setText(text(e.code.UserCode));
-                         // Only a web address is opened again.
-                         const QString scheme =
-                             QUrl(text(e.code.VerifyURL)).scheme().toLower();
-                         reopen->setVisible(scheme == QLatin1String("https") ||
-                                            scheme == QLatin1String("http"));
-                         showRemaining();
-                         countdown->start();
-                         waiting->show();
-                     });
+    QObject::connect(reopen, &QPushButton::clicked, waiting,
+                     [session, shownCode] { (void)session->openPage(shownCode->code.VerifyURL); });
+    QObject::connect(
+        session, &model::Session::signInEvent, waiting, [=](const model::SignInEvent& e) {
+            if (e.kind != model::SignInEvent::Kind::CodeShown) return endWaiting();
+            *shownCode = e;
+            code->setText(text(e.code.UserCode));
+            // Only a web address is opened again.
+            const QString scheme = QUrl(text(e.code.VerifyURL)).scheme().toLower();
+            reopen->setVisible(scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+            showRemaining();
+            countdown->start();
+            waiting->show();
+        });
     // The code belongs to one sign-in: it goes whenever a sign-in starts or ends.
     QObject::connect(session, &model::Session::stateChanged, waiting, endWaiting);
 
@@ -166,8 +163,9 @@ QWidget* newStartTab(model::Session* session) {
             // Other ways into "signed out" (no stored token, a failed sign-in) keep their text.
         }
     });
-    QObject::connect(session, &model::Session::signInEvent, tab,
-                     [status](const model::SignInEvent& e) { status->setText(signInEventText(e)); });
+    QObject::connect(
+        session, &model::Session::signInEvent, tab,
+        [status](const model::SignInEvent& e) { status->setText(signInEventText(e)); });
     QObject::connect(signIn, &QPushButton::clicked, session, &model::Session::signIn);
     QObject::connect(signOut, &QPushButton::clicked, session, &model::Session::signOut);
     showState();

@@ -142,10 +142,12 @@ base::Error DemoStage::signIn() {
     if (base::Error err = showTab(QStringLiteral("Start"))) return err;
     // The button appears once the stored token has been read (none is stored here).
     QPushButton* signInButton = nullptr;
-    testenv::waitUntil([&] {
-        signInButton = button(window_.get(), QStringLiteral("Im Browser anmelden"));
-        return signInButton && signInButton->isVisible();
-    }, kWaitMs);
+    testenv::waitUntil(
+        [&] {
+            signInButton = button(window_.get(), QStringLiteral("Im Browser anmelden"));
+            return signInButton && signInButton->isVisible();
+        },
+        kWaitMs);
     if (!signInButton || !signInButton->isVisible())
         return base::Error::make("kein Knopf „Im Browser anmelden“");
     const std::size_t before = openedTargets().size();

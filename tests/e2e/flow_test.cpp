@@ -163,8 +163,8 @@ TEST_F(FlowTest, SignInCloneSynchroniseConflictSignOut) {
     EXPECT_TRUE(testenv::waitUntil([&] { return shown("projectsStatus") == "3 Projekt(e)."; },
                                    e2e::kWaitMs))
         << shown("projectsStatus");
-    ASSERT_TRUE(testenv::waitUntil([&] { return stage->projectRow(kProject) != nullptr; },
-                                   e2e::kWaitMs));
+    ASSERT_TRUE(
+        testenv::waitUntil([&] { return stage->projectRow(kProject) != nullptr; }, e2e::kWaitMs));
     EXPECT_TRUE(e2e::button(stage->projectRow(kProject), "Synchronisieren"));
 
     // Sign out: the token leaves the keyring and the service withdraws it.

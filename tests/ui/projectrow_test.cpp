@@ -1,11 +1,11 @@
 #include <QDialog>
 #include <QFile>
-#include <functional>
-#include <QPlainTextEdit>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "base/process.h"
 #include "base/worker.h"
@@ -48,7 +48,8 @@ class ProjectRowTest : public uitest::ScreenTest {
         prefs->setValue("root_dir", path("root"));
         QDir().mkpath(path("root"));
         ASSERT_FALSE(session::SaveToken("tok"));
-        server.on("GET", "/api/v1/account", testsupport::Response{200, R"({"account":{"handle":"mia"}})"});
+        server.on("GET", "/api/v1/account",
+                  testsupport::Response{200, R"({"account":{"handle":"mia"}})"});
     }
 
     std::string git(const QStringList& args, const QString& cwd = {}) {
@@ -138,7 +139,8 @@ TEST_F(ProjectRowTest, UnusableSlugsGetNoButtons) {
     build(slugs);
     for (QWidget* r : visibleRows()) {
         EXPECT_TRUE(texts(visibleButtons(r)).isEmpty());
-        EXPECT_TRUE(uitest::label(r, "projectStatus")->text().startsWith("Der Ordnername dieses Projekts"));
+        EXPECT_TRUE(
+            uitest::label(r, "projectStatus")->text().startsWith("Der Ordnername dieses Projekts"));
     }
 }
 
@@ -430,9 +432,7 @@ class ConflictTest : public ProjectRowTest {
         }
         return out;
     }
-    std::string remoteFile(const QString& file) {
-        return git({"show", "main:" + file}, remote);
-    }
+    std::string remoteFile(const QString& file) { return git({"show", "main:" + file}, remote); }
     // Resolves the conflict with one side's button, finishes, and checks what was pushed.
     void resolveWithOneSide(const char* side, const std::string& expected) {
         makeConflict();
@@ -484,7 +484,8 @@ TEST_F(ConflictTest, AbortKeepsTheLocalCommit) {
     ASSERT_TRUE(d);
     TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
     uitest::button(d, "Datei öffnen")->click();
-    EXPECT_EQ(openedTargets(), std::vector<std::string>{QString(folder() + "/README.md").toStdString()});
+    EXPECT_EQ(openedTargets(),
+              std::vector<std::string>{QString(folder() + "/README.md").toStdString()});
     uitest::button(d, "Zusammenführen abbrechen")->click();
     TW_ASSERT_EVENTUALLY(status() ==
                          "Zusammenführen abgebrochen. Deine Änderungen sind gespeichert.");
@@ -516,9 +517,9 @@ TEST(ConflictDialogOpen, RunnableFilesAreNotHandedToTheSystem) {
         if (exec) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
         return d.filePath(name);
     };
-    for (const char* name : {"a.bat", "b.CMD", "c.ps1", "d.js", "e.vbs", "f.exe", "g.lnk",
-                             "h.com", "i.msi", "j.scr", "k.wsf", "l.hta", "m.jar", "n.py",
-                             "o.sh", "p.bat."}) {
+    for (const char* name :
+         {"a.bat", "b.CMD", "c.ps1", "d.js", "e.vbs", "f.exe", "g.lnk", "h.com", "i.msi", "j.scr",
+          "k.wsf", "l.hta", "m.jar", "n.py", "o.sh", "p.bat."}) {
         EXPECT_TRUE(ui::runsWhenOpened(make(name, false))) << name;
     }
     EXPECT_TRUE(ui::runsWhenOpened(make("run", true)));

@@ -3,11 +3,11 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <signal.h>
+#include "base/process.h"
 #include "session/session.h"
 #include "ui/mainwindow.h"
 #include "ui/root.h"
-#include "base/process.h"
-#include <signal.h>
 #include "ui/tabs.h"
 #include "uitest.h"
 
@@ -38,8 +38,8 @@ class StartTabTest : public uitest::ScreenTest {
         window->layout()->addWidget(account);
         window->layout()->addWidget(tab);
         window->show();
-        ASSERT_TRUE(testenv::waitUntil(
-            [&] { return session->state() != model::Session::State::Unknown; }));
+        ASSERT_TRUE(
+            testenv::waitUntil([&] { return session->state() != model::Session::State::Unknown; }));
     }
     QString status() { return uitest::label(tab, "startStatus")->text(); }
     QStringList buttons() { return texts(visibleButtons(tab)); }
@@ -62,7 +62,8 @@ TEST_F(StartTabTest, FullSignInStoresTokenAndFillsHeader) {
     if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
     serveCode();
     server.onSequence("POST", "/api/v1/device/token",
-                      {kPending, kPending, kPending, kPending, Response{200, R"({"status":"ok","token":"tok-1"})"}});
+                      {kPending, kPending, kPending, kPending,
+                       Response{200, R"({"status":"ok","token":"tok-1"})"}});
     build();
     uitest::button(tab, "Im Browser anmelden")->click();
     EXPECT_FALSE(uitest::button(tab, "Im Browser anmelden")->isEnabled());
@@ -214,8 +215,7 @@ TEST_F(StartTabTest, RefusedTokenEndsTheSessionAndOffersSignInAgain) {
     server.on("GET", "/api/v1/account",
               Response{401, R"({"error":{"code":"unauthorized","message":"Token ungültig"}})"});
     build();
-    TW_ASSERT_EVENTUALLY(status() ==
-                         "Deine Anmeldung ist abgelaufen. Bitte melde dich erneut an.");
+    TW_ASSERT_EVENTUALLY(status() == "Deine Anmeldung ist abgelaufen. Bitte melde dich erneut an.");
     EXPECT_EQ(buttons(), QStringList{"Im Browser anmelden"});
     EXPECT_EQ(account->text(), "");
     TW_EXPECT_EVENTUALLY(!session::LoadToken().found);
@@ -239,7 +239,9 @@ pid_t secretServicePid() {
         {"dbus-send",
          {"--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/",
           "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.secrets"},
-         {}, {}, {}});
+         {},
+         {},
+         {}});
     if (r.error) return 0;
     const QString out = QString::fromStdString(r.output).trimmed();
     return static_cast<pid_t>(out.section(QLatin1Char(' '), -1).toLongLong());

@@ -14,11 +14,11 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "model/projectlist.h"
+#include "model/session.h"
 #include "support/httpserver.h"
 #include "support/testenv.h"
 #include "support/widgetfind.h"
-#include "model/projectlist.h"
-#include "model/session.h"
 #include "ui/services.h"
 
 namespace uitest {

@@ -10,11 +10,11 @@
 
 #include <QLabel>
 
+#include "model/session.h"
 #include "session/session.h"
 #include "support/testenv.h"
 #include "support/widgetfind.h"
 #include "ui/services.h"
-#include "model/session.h"
 #include "ui/tabs.h"
 
 // The API token in the Windows Credential Manager, stored and found through the session

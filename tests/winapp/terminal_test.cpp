@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "base/wide_win.h"
 #include "base/process.h"
+#include "base/wide_win.h"
 #include "config/config.h"
 #include "support/testenv.h"
 #include "support/widgetfind.h"
