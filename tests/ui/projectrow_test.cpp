@@ -59,6 +59,15 @@ class ProjectRowTest : public uitest::ScreenTest {
         EXPECT_FALSE(out.error) << out.output;
         return out.output;
     }
+    // Someone else changes the project online: a second working copy pushes one commit.
+    void changeOnline(const QString& file, const QByteArray& content) {
+        const QString other = path("other");
+        if (!QFileInfo::exists(other)) git({"clone", "-q", remote, other});
+        writeFile(other + "/" + file, content);
+        git({"add", "-A"}, other);
+        git({"commit", "-q", "-m", "dort"}, other);
+        git({"push", "-q", "origin", "main"}, other);
+    }
     static void writeFile(const QString& file, const QByteArray& content) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -203,11 +212,7 @@ TEST_F(ProjectRowTest, SyncWithoutChangesAndWithCommitDialog) {
 TEST_F(ProjectRowTest, ConflictIsRecognisedAndNothingPushed) {
     build();
     clone();
-    const QString other = path("other");
-    git({"clone", "-q", remote, other});
-    writeFile(other + "/README.md", "von dort\n");
-    git({"commit", "-q", "-am", "dort"}, other);
-    git({"push", "-q", "origin", "main"}, other);
+    changeOnline("README.md", "von dort\n");
     const std::string remoteHead = git({"rev-parse", "main"}, remote);
 
     writeFile(folder() + "/README.md", "von hier\n");
@@ -298,12 +303,7 @@ TEST_F(ProjectRowTest, CancelledCloneLeavesNoFolder) {
 TEST_F(ProjectRowTest, CancelledFetchLeavesNoLockAndNoMerge) {
     build();
     clone();
-    const QString other = path("other");
-    git({"clone", "-q", remote, other});
-    writeFile(other + "/neu.txt", "von dort\n");
-    git({"add", "-A"}, other);
-    git({"commit", "-q", "-m", "dort"}, other);
-    git({"push", "-q", "origin", "main"}, other);
+    changeOnline("neu.txt", "von dort\n");
     slowRemote(path("home"), remote, 5);
     uitest::button(row, "Synchronisieren")->click();
     TW_ASSERT_EVENTUALLY(uitest::button(row, "Abbrechen")->isVisible());

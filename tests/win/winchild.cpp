@@ -34,6 +34,19 @@ void say(const std::string& text) {
     write(STD_OUTPUT_HANDLE, text + "\n");
 }
 
+// A report into the named file, or to standard output without one; the program's exit status.
+int tell(const wchar_t* file, const std::string& report) {
+    if (!file) {
+        say(report);
+        return 0;
+    }
+    if (FILE* f = _wfopen(file, L"wb")) {
+        std::fputs(report.c_str(), f);
+        std::fclose(f);
+    }
+    return 0;
+}
+
 const char* fileType(DWORD stream) {
     switch (GetFileType(GetStdHandle(stream))) {
         case FILE_TYPE_CHAR:
@@ -128,15 +141,8 @@ int wmain(int argc, wchar_t** argv) {
         const std::string report = std::string(fileType(STD_INPUT_HANDLE)) + " " +
                                    fileType(STD_OUTPUT_HANDLE) + " " + fileType(STD_ERROR_HANDLE) +
                                    (read && n == 0 ? " eof" : " data");
-        if (argc > 2) {  // into a file, for a child whose output nobody reads
-            if (FILE* f = _wfopen(argv[2], L"wb")) {
-                std::fputs(report.c_str(), f);
-                std::fclose(f);
-            }
-        } else {
-            say(report);
-        }
-        return 0;
+        // Into a file, for a child whose output nobody reads.
+        return tell(argc > 2 ? argv[2] : nullptr, report);
     }
     if (mode == L"tree" && argc > 2) {
         // Output, then a grandchild holding our pipe; "wait" keeps us running too.
@@ -151,15 +157,7 @@ int wmain(int argc, wchar_t** argv) {
         const bool consoleInput = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &consoleMode);
         const std::string report = std::string(GetConsoleWindow() ? "window" : "nowindow") +
                                    (consoleInput ? " console-in" : " other-in");
-        if (argc > 2) {
-            if (FILE* f = _wfopen(argv[2], L"wb")) {
-                std::fputs(report.c_str(), f);
-                std::fclose(f);
-            }
-        } else {
-            say(report);
-        }
-        return 0;
+        return tell(argc > 2 ? argv[2] : nullptr, report);
     }
     if (mode == L"sleep") {
         Sleep(60000);
