@@ -60,8 +60,10 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     const auto drain = [&] {
         const QByteArray o = p.readAllStandardOutput();
         collected.add(false, o.constData(), static_cast<std::size_t>(o.size()));
-        const QByteArray e = p.readAllStandardError();
-        collected.add(true, e.constData(), static_cast<std::size_t>(e.size()));
+        if (!options.mergeStreams) {
+            const QByteArray e = p.readAllStandardError();
+            collected.add(true, e.constData(), static_cast<std::size_t>(e.size()));
+        }
         collected.deliver();
     };
     while (!p.waitForFinished(kPollMs) && p.state() != QProcess::NotRunning) {

@@ -118,6 +118,8 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     auto* name = plainLabel(text(record.project.Name), "projectName");
     setBold(name);
     auto* url = plainLabel(text(record.project.GitURL), "projectUrl");
+    // Name and address come from the service: a long one is cut off, not a reason to scroll.
+    for (QLabel* l : {name, url}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     url->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_ = plainLabel({}, "projectStatus");
     status_->setWordWrap(true);

@@ -12,6 +12,9 @@ namespace ui {
 
 void bindAccountLabel(QLabel* label, model::Session* session) {
     label->setTextFormat(Qt::PlainText);
+    // The handle comes from the service: however long it is, it never widens the window.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
     QObject::connect(session, &model::Session::accountChanged, label, [label, session] {
         const auto& account = session->account();
         label->setText(account ? QStringLiteral("Angemeldet als ") +

@@ -17,6 +17,7 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
     auto* status = new QLabel;
     status->setObjectName(QStringLiteral("settingsStatus"));
     status->setWordWrap(false);
+    status->setTextFormat(Qt::PlainText);  // paths and the system's error texts
 
     auto* rootEntry = new QLineEdit(config::RootDir(*prefs));
     rootEntry->setObjectName(QStringLiteral("rootDirEntry"));

@@ -199,6 +199,7 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
     auto* helpLabel = new QLabel(
         QStringLiteral("Python, Docker, VS Code & mehr: Installationsanleitungen auf ") + host);
     helpLabel->setWordWrap(true);
+    helpLabel->setTextFormat(Qt::PlainText);
     // "&&" is drawn as one "&".
     auto* help = new QPushButton(QStringLiteral("Weitere Werkzeuge && Hilfe"));
     QObject::connect(help, &QPushButton::clicked, tab,

@@ -1,6 +1,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
@@ -227,6 +228,47 @@ TEST_F(ProjectRowTest, ConflictIsRecognisedAndNothingPushed) {
     uitest::button(row, "Synchronisieren")->click();
     TW_ASSERT_EVENTUALLY(status() == kConflict &&
                          uitest::button(row, "Synchronisieren")->isEnabled());
+}
+
+TEST_F(ProjectRowTest, MissingGitIdentityIsAskedForOnceAndStoredGlobally) {
+    build();
+    clone();
+    // A fresh machine: no name and no e-mail in any git configuration.
+    writeFile(path("home/.gitconfig"), "[init]\n\tdefaultBranch = main\n");
+    writeFile(folder() + "/neu.txt", "neu\n");
+
+    // "Abbrechen" commits nothing.
+    uitest::button(row, "Synchronisieren")->click();
+    QDialog* who = nullptr;
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        who = window->findChild<QDialog*>("identityDialog");
+        return who && who->isVisible();
+    }));
+    EXPECT_EQ(who->windowTitle(), "Wer bist du?");
+    EXPECT_EQ(who->findChild<QLineEdit*>("identityName")->text(), "mia");
+    uitest::button(who, "Abbrechen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");
+    EXPECT_EQ(git({"rev-list", "--count", "main"}, remote), "1\n");
+
+    uitest::button(row, "Synchronisieren")->click();
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        who = window->findChild<QDialog*>("identityDialog");
+        return who && who->isVisible();
+    }));
+    auto* save = uitest::button(who, "Speichern");
+    EXPECT_FALSE(save->isEnabled());
+    who->findChild<QLineEdit*>("identityName")->setText("Mia Muster");
+    who->findChild<QLineEdit*>("identityEmail")->setText("mia@example.test");
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    QDialog* dialog = commitDialog();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QPlainTextEdit*>("commitMessage")->setPlainText("neu");
+    uitest::button(dialog, "Committen & Hochladen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+    EXPECT_EQ(git({"log", "-1", "--format=%an <%ae>", "main"}, remote),
+              "Mia Muster <mia@example.test>\n");
+    EXPECT_EQ(git({"config", "--global", "user.email"}), "mia@example.test\n");
 }
 
 TEST_F(ProjectRowTest, MissingProgramsDisableTheirButtons) {
