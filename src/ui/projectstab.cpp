@@ -82,13 +82,18 @@ class RowsView : public QObject {
 
     void rebuild() {
         ++generation_;
-        // The old rows leave at once (hidden, then deleted a batch at a time).
+        // The old rows leave at once (hidden, then deleted a batch at a time); a visible list
+        // would lay itself out again for every row taken away.
+        QWidget* listWidget = rows_->parentWidget();
+        const bool wasVisible = listWidget->isVisible();
+        if (wasVisible && widgets_.size() > 1) listWidget->hide();
         for (ProjectRow* w : widgets_) {
             if (!w) continue;
             w->hide();
             rows_->removeWidget(w);
             retired_.push_back(w);
         }
+        if (wasVisible && widgets_.size() > 1) listWidget->show();
         widgets_.assign(static_cast<size_t>(list_->rowCount()), nullptr);
         const int notShown = list_->status().notShown;
         more_->setVisible(notShown > 0 && list_->rowCount() > 0);
