@@ -13,6 +13,14 @@ else()
     target_compile_options(tw_common INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local)
     if(TIDEWILLOW_WERROR)
         target_compile_options(tw_common INTERFACE -Werror)
+        # GCC 12's flow-sensitive checks report false positives inside libstdc++'s own string code
+        # once it is optimised (-O2/-O3 with -Wrestrict on std::string appends): still shown,
+        # never fatal.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            target_compile_options(tw_common INTERFACE -Wno-error=restrict
+                -Wno-error=stringop-overflow -Wno-error=array-bounds
+                -Wno-error=maybe-uninitialized)
+        endif()
     endif()
 endif()
 target_compile_definitions(tw_common INTERFACE
