@@ -35,12 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(stripped == raw, fuzz::show(raw) + " → " + fuzz::show(stripped));
     }
 
-    const auto remote = gitclone::authenticatedURL(raw, creds);
+    const auto remote = gitclone::authenticatedURL(gitclone::Step::Clone, raw, creds);
     if (!remote.ok()) {
         const std::string message = remote.error().message();
-        FUZZ_CHECK(message.rfind("ungültige Git-URL: ", 0) == 0, message);
+        const auto* failure = remote.error().as<gitclone::GitError>();
+        FUZZ_CHECK(failure && failure->failure == gitclone::Failure::InvalidURL, message);
         if (!creds.Password.empty()) {
-            const auto other = gitclone::authenticatedURL(raw, {creds.Username, "x"});
+            const auto other =
+                gitclone::authenticatedURL(gitclone::Step::Clone, raw, {creds.Username, "x"});
             FUZZ_CHECK(!other.ok() && other.error().message() == message,
                        "the error depends on the password: " + message);
         }

@@ -198,7 +198,13 @@ TEST(HostileService, CostlyJsonIsReadInTimeAndWithinBoundedMemory) {
             "%s: %lld ms, peak growth %ld KiB, %zu projects: %s\n", c.name,
             (long long)std::chrono::duration_cast<std::chrono::milliseconds>(out.took).count(),
             out.peakGrowthKiB, out.projects, out.err ? out.err.message().c_str() : "read");
-        EXPECT_LT(out.took, Timeout + 2s);
+        // Instrumented code reads several times slower: there the deadline may end a reading
+        // first, which is the other right end.
+        const bool slow = hostile::underSanitizer();
+        EXPECT_LT(out.took, Timeout + (slow ? 10s : 2s));
+        if (slow && out.err && out.err.message().find("Zeitüberschreitung") != std::string::npos) {
+            continue;
+        }
         if (c.error.empty()) {
             EXPECT_FALSE(out.err) << out.err.message();
         } else {
