@@ -70,7 +70,7 @@ struct GitOutput {
 // GIT_TERMINAL_PROMPT=0 and, in a working copy, GIT_CEILING_DIRECTORIES at dir's parent. A
 // transfer runs with --progress handling (progress, if set, gets the figures) and the transfer
 // limits; any other run is bounded by kStepLimit. Failures come back as gitError of `step`.
-struct RunSpec {
+struct GitRun {
     Step step;
     std::string dir;
     std::vector<std::string> args;
@@ -78,7 +78,7 @@ struct RunSpec {
     bool transfer = false;
     ProgressFn progress = {};
 };
-base::Result<GitOutput> runGit(const base::Context& ctx, const RunSpec& spec);
+base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call);
 
 // Fails with NotTopLevel unless dir has its own ".git" and git sees dir as the top of the
 // working copy. Called before anything that writes.

@@ -130,30 +130,30 @@ bool Available() {
     return base::lookPath("git").has_value();
 }
 
-base::Result<GitOutput> runGit(const base::Context& ctx, const RunSpec& spec) {
-    base::Command cmd{"git", {}, spec.dir, spec.env, std::nullopt, kScrubbed};
+base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
+    base::Command cmd{"git", {}, call.dir, call.env, std::nullopt, kScrubbed};
 #ifdef _WIN32
     // Projects with deep folders exceed MAX_PATH; git for Windows handles that when told to.
     cmd.args = {"-c", "core.longpaths=true"};
 #endif
-    cmd.args.insert(cmd.args.end(), spec.args.begin(), spec.args.end());
-    if (!spec.dir.empty()) {
+    cmd.args.insert(cmd.args.end(), call.args.begin(), call.args.end());
+    if (!call.dir.empty()) {
         // git stays inside the project: it never takes the root folder or anything above it
         // for the repository.
-        cmd.env.emplace_back("GIT_CEILING_DIRECTORIES", utf8(workingCopy(spec.dir).parent_path()));
+        cmd.env.emplace_back("GIT_CEILING_DIRECTORIES", utf8(workingCopy(call.dir).parent_path()));
     }
     // Last, so it wins over an inherited value: git must never wait for a password on a console.
     cmd.env.emplace_back("GIT_TERMINAL_PROMPT", "0");
 
     base::RunOptions options;
     const base::Context bounded = base::Context::withTimeout(
-        ctx, spec.transfer ? std::chrono::duration_cast<std::chrono::seconds>(kTransferLimit)
+        ctx, call.transfer ? std::chrono::duration_cast<std::chrono::seconds>(kTransferLimit)
                            : kStepLimit);
     std::optional<ProgressReader> reader;
-    if (spec.transfer) {
+    if (call.transfer) {
         options.silenceLimit = std::chrono::milliseconds(silenceLimitMs.load());
-        if (spec.progress) {
-            reader.emplace(spec.progress);
+        if (call.progress) {
+            reader.emplace(call.progress);
             options.onStandardError = [&reader](std::string_view chunk) { reader->feed(chunk); };
         }
     }
@@ -161,16 +161,16 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const RunSpec& spec) {
     if (!out.error) return GitOutput{std::move(out.standardOutput), std::move(out.standardError)};
 
     if (out.error.is(base::ErrCanceled)) {
-        return gitError(spec.step, Failure::Canceled, {}, out.error);
+        return gitError(call.step, Failure::Canceled, {}, out.error);
     }
     if (out.error.is(base::ErrDeadlineExceeded)) {
-        return gitError(spec.step, Failure::Deadline, {}, out.error);
+        return gitError(call.step, Failure::Deadline, {}, out.error);
     }
     if (out.error.is(base::ErrSilent)) {
-        return gitError(spec.step, Failure::Stalled, {}, out.error);
+        return gitError(call.step, Failure::Stalled, {}, out.error);
     }
     if (out.error.message() == base::notFoundError("git").message()) {
-        return gitError(spec.step, Failure::NotInstalled, {}, ErrGitNotInstalled);
+        return gitError(call.step, Failure::NotInstalled, {}, ErrGitNotInstalled);
     }
     // git's words are the message; how it ended (status, kill) is not part of it. A merge
     // conflict is told on standard output only.
@@ -178,9 +178,9 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const RunSpec& spec) {
     if (detail.empty()) detail = trimmed(out.standardOutput);
     detail = stripUserInfo(detail);
     if (dubiousOwnership(out.standardError)) {
-        return gitError(spec.step, Failure::DubiousOwnership, std::move(detail), out.error);
+        return gitError(call.step, Failure::DubiousOwnership, std::move(detail), out.error);
     }
-    return gitError(spec.step, Failure::GitFailed, std::move(detail), out.error);
+    return gitError(call.step, Failure::GitFailed, std::move(detail), out.error);
 }
 
 base::Error requireTopLevel(const base::Context& ctx, Step step, const std::string& dir) {
