@@ -18,12 +18,29 @@ void startWorker(std::function<void()> fn);
 // used from any thread. A closure runs later, in order, on the UI thread, and is dropped when the
 // receiver is gone by then.
 class UiPost {
-public:
+  public:
     explicit UiPost(QObject* receiver) : receiver_(receiver) {}
     void operator()(std::function<void()> fn) const;
 
-private:
+  private:
     QPointer<QObject> receiver_;
+};
+
+// A UiPost whose closures receive the receiver itself, on the UI thread and only while it
+// exists: workers carry this instead of a pointer they could use after the object is gone.
+template <class T>
+class UiPostTo {
+  public:
+    explicit UiPostTo(T* receiver) : receiver_(receiver), post_(receiver) {}
+    void operator()(std::function<void(T*)> fn) const {
+        post_([receiver = receiver_, fn = std::move(fn)] {
+            if (receiver) fn(receiver.data());
+        });
+    }
+
+  private:
+    QPointer<T> receiver_;
+    UiPost post_;
 };
 
 // The parent of every worker's context. It ends when the application shuts down, so blocking

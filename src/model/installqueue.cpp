@@ -36,14 +36,13 @@ void InstallQueue::startNext() {
     waiting_.pop_front();
     const std::string tool = *running_;
     emit stateChanged(QString::fromStdString(tool));
-    base::startWorker([tool, post = base::UiPost(this), self = QPointer<InstallQueue>(this)] {
+    base::startWorker([tool, post = base::UiPostTo<InstallQueue>(this)] {
         // Not the application's context: ending the program must not end an installation.
         const base::Context ctx =
             base::Context::withTimeout(base::Context::background(), installer::kTotalLimit);
         installer::InstallResult result = installer::Install(ctx, tool);
         if (result.succeeded()) base::refreshSearchPath();
-        post([self, tool, result = std::move(result)] {
-            // UiPost runs this only while the queue exists.
+        post([tool, result = std::move(result)](InstallQueue* self) {
             self->running_.reset();
             const QString name = QString::fromStdString(tool);
             emit self->stateChanged(name);

@@ -173,7 +173,7 @@ void ProjectList::reload() {
     const QString root = config::RootDir(*prefs_);
     auto client = tidewillowapi::NewClient(session_->apiBaseURL(), session_->token());
     base::startWorker(
-        [post = base::UiPost(this), self = this, generation, root, client = std::move(client)] {
+        [post = base::UiPostTo<ProjectList>(this), generation, root, client = std::move(client)] {
             Loaded loaded;
             loaded.token = client.Token;
             {
@@ -215,7 +215,7 @@ void ProjectList::reload() {
             }
             loaded.tools = lookupTools();
 
-            post([self, generation, loaded = std::move(loaded)]() mutable {
+            post([generation, loaded = std::move(loaded)](ProjectList* self) mutable {
                 if (generation != self->loadGeneration_) return;  // a newer load or a sign-out
                 self->apply(std::move(loaded));
             });
@@ -312,7 +312,7 @@ void ProjectList::startStateRefreshes() {
         RecordPtr record = stateQueue_.front();
         stateQueue_.pop_front();
         ++stateRunning_;
-        base::startWorker([post = base::UiPost(this), self = this, record,
+        base::startWorker([post = base::UiPostTo<ProjectList>(this), record,
                            generation = stateGeneration_, folder = record->folder,
                            url = record->project.GitURL, credentials = credentials_,
                            limit = stepLimit_] {
@@ -329,7 +329,7 @@ void ProjectList::startStateRefreshes() {
                 read = state.value();
                 if (!online) read->onlineKnown = false;
             }
-            post([self, record, generation, read] {
+            post([record, generation, read](ProjectList* self) {
                 record->refreshing = false;
                 if (read) record->gitState = read;
                 if (generation == self->stateGeneration_) --self->stateRunning_;
@@ -358,9 +358,9 @@ void ProjectList::afterRefresh(const RecordPtr& record, std::function<void()> st
 
 void ProjectList::refreshTools() {
     const int generation = ++toolsGeneration_;
-    base::startWorker([post = base::UiPost(this), self = this, generation] {
+    base::startWorker([post = base::UiPostTo<ProjectList>(this), generation] {
         ToolPaths tools = lookupTools();
-        post([self, generation, tools = std::move(tools)] {
+        post([generation, tools = std::move(tools)](ProjectList* self) {
             if (generation != self->toolsGeneration_) return;
             self->tools_ = tools;
             emit self->toolsChanged();
@@ -416,10 +416,10 @@ std::function<void(const gitclone::Progress&)> ProjectList::progressReporter(
     const RecordPtr& record) {
     // Only changes are handed over: git repeats the same figure many times a second.
     auto last = std::make_shared<std::pair<int, int>>(-1, -1);
-    return [post = base::UiPost(this), self = this, record, last](const gitclone::Progress& p) {
+    return [post = base::UiPostTo<ProjectList>(this), record, last](const gitclone::Progress& p) {
         if (last->first == p.phase && last->second == p.percent) return;
         *last = {p.phase, p.percent};
-        post([self, record, p] {
+        post([record, p](ProjectList* self) {
             if (record->running == Operation::None) return;
             record->progress = p;
             self->changed(record);
@@ -432,12 +432,12 @@ void ProjectList::clone(const std::string& key) {
     if (!record || record->running != Operation::None || record->state != ProjectState::NotCloned)
         return;
     startOperation(record, Operation::Clone);
-    base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context,
+    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, ctx = *record->context,
                        url = record->project.GitURL, folder = record->folder,
                        credentials = credentials_, progress = progressReporter(record)] {
         const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
         base::Error err = gitclone::Clone(transfer, url, folder, credentials, progress);
-        post([self, record, err] {
+        post([record, err](ProjectList* self) {
             if (!err) return self->finish(record, Outcome::Cloned);
             self->finish(record, isCanceled(err) ? Outcome::Canceled : Outcome::CloneFailed, err);
         });
@@ -454,11 +454,11 @@ void ProjectList::synchronise(const std::string& key) {
 }
 
 void ProjectList::syncCheck(const RecordPtr& record) {
-    base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context,
+    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, ctx = *record->context,
                        folder = record->folder, limit = stepLimit_] {
         const auto step = base::Context::withTimeout(ctx, limit);
         auto fail = [&](base::Error err) {
-            post([self, record, err] {
+            post([record, err](ProjectList* self) {
                 self->finish(record, isCanceled(err) ? Outcome::Canceled : Outcome::SyncFailed,
                              err);
             });
@@ -466,13 +466,14 @@ void ProjectList::syncCheck(const RecordPtr& record) {
         auto conflicts = gitclone::HasConflicts(step, folder);
         if (!conflicts.ok()) return fail(conflicts.error());
         if (conflicts.value()) {
-            return post([self, record] { self->finish(record, Outcome::Conflict); });
+            return post([record](ProjectList* self) { self->finish(record, Outcome::Conflict); });
         }
         auto changes = gitclone::HasChanges(step, folder);
         if (!changes.ok()) return fail(changes.error());
         auto identity = gitclone::HasIdentity(step, folder);
         if (!identity.ok()) return fail(identity.error());
-        post([self, record, hasChanges = changes.value(), hasIdentity = identity.value()] {
+        post([record, hasChanges = changes.value(),
+              hasIdentity = identity.value()](ProjectList* self) {
             if (record->running != Operation::Sync) return;
             record->hasChanges = hasChanges;
             if (hasIdentity) return self->continueAfterIdentity(record);
@@ -503,11 +504,11 @@ void ProjectList::provideIdentity(const std::string& key, const std::string& nam
     if (!confirmed) return finish(record, Outcome::Canceled);
     record->waitingForUser = false;
     changed(record);
-    base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context, name,
-                       email, limit = stepLimit_] {
+    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, ctx = *record->context,
+                       name, email, limit = stepLimit_] {
         const auto step = base::Context::withTimeout(ctx, limit);
         base::Error err = gitclone::SetGlobalIdentity(step, name, email);
-        post([self, record, err] {
+        post([record, err](ProjectList* self) {
             if (record->running != Operation::Sync) return;
             if (err) return self->finish(record, Outcome::SyncFailed, err);
             self->continueAfterIdentity(record);
@@ -527,16 +528,16 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
     record->waitingForUser = false;
     record->cancelable = true;
     changed(record);
-    base::startWorker([post = base::UiPost(this), self = this, record, ctx = *record->context,
+    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, ctx = *record->context,
                        folder = record->folder, url = record->project.GitURL,
                        credentials = credentials_, message = std::move(message), limit = stepLimit_,
                        progress = progressReporter(record)] {
         auto done = [&](Outcome outcome, base::Error err = {}) {
             if (err && isCanceled(err)) outcome = Outcome::Canceled;
-            post([self, record, outcome, err] { self->finish(record, outcome, err); });
+            post([record, outcome, err](ProjectList* self) { self->finish(record, outcome, err); });
         };
         auto setCancelable = [&](bool cancelable) {
-            post([self, record, cancelable] {
+            post([record, cancelable](ProjectList* self) {
                 if (record->running != Operation::Sync) return;
                 record->cancelable = cancelable;
                 record->progress.reset();
@@ -582,12 +583,12 @@ void ProjectList::cancel(const std::string& key) {
 void ProjectList::readConflicts(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->running != Operation::None || record->folder.empty()) return;
-    base::startWorker([post = base::UiPost(this), self = this, record, folder = record->folder,
+    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, folder = record->folder,
                        limit = stepLimit_] {
         const auto step = base::Context::withTimeout(base::appContext(), limit);
         auto files = gitclone::ConflictedFiles(step, folder);
         if (!files.ok()) return;
-        post([self, record, files = std::move(files).value()] {
+        post([record, files = std::move(files).value()](ProjectList* self) {
             if (record->running != Operation::None) return;  // that step reads them itself
             record->conflicts = files;
             self->changed(record);
@@ -602,14 +603,14 @@ void ProjectList::resolveStep(const std::string& key, ResolveFn step) {
         return;
     startOperation(record, Operation::Resolve);
     afterRefresh(record, [this, record, step = std::move(step)] {
-        base::startWorker([post = base::UiPost(this), self = this, record, step,
+        base::startWorker([post = base::UiPostTo<ProjectList>(this), record, step,
                            folder = record->folder, limit = stepLimit_] {
             auto [outcome, err] = step(folder);
             const auto read = base::Context::withTimeout(base::appContext(), limit);
             auto files = gitclone::ConflictedFiles(read, folder);
             std::optional<std::vector<gitclone::ConflictedFile>> left;
             if (files.ok()) left = std::move(files).value();
-            post([self, record, outcome, err, left = std::move(left)] {
+            post([record, outcome, err, left = std::move(left)](ProjectList* self) {
                 if (left) record->conflicts = left;
                 self->finish(record, outcome, err);
             });

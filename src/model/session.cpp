@@ -42,9 +42,9 @@ Session::~Session() {
 
 void Session::start(std::chrono::milliseconds limit) {
     const int epoch = ++epoch_;
-    base::startWorker([post = base::UiPost(this), self = this, epoch, limit] {
+    base::startWorker([post = base::UiPostTo<Session>(this), epoch, limit] {
         auto stored = session::LoadToken(limit);
-        post([self, epoch, stored = std::move(stored)] {
+        post([epoch, stored = std::move(stored)](Session* self) {
             if (epoch != self->epoch_ || self->state_ != State::Unknown) return;
             if (stored.found && !stored.error) {
                 self->becomeSignedIn(stored.token);
@@ -84,10 +84,10 @@ void Session::reloadAccount() {
     if (!signedIn()) return;
     const int epoch = epoch_;
     auto client = tidewillowapi::NewClient(apiBaseURL_, token_);
-    base::startWorker([post = base::UiPost(this), self = this, epoch, client = std::move(client)] {
+    base::startWorker([post = base::UiPostTo<Session>(this), epoch, client = std::move(client)] {
         const auto ctx = base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
         auto account = client.GetAccount(ctx);
-        post([self, epoch, account = std::move(account), token = client.Token] {
+        post([epoch, account = std::move(account), token = client.Token](Session* self) {
             if (epoch != self->epoch_) return;
             if (!account.ok()) {
                 if (isUnauthorized(account.error())) self->tokenRejected(token);
@@ -110,11 +110,11 @@ void Session::signIn() {
     setState(State::SigningIn);
     auto client = deviceauth::NewClient(apiBaseURL_);
 
-    base::startWorker([post = base::UiPost(this), self = this, epoch, ctx, open = open_,
+    base::startWorker([post = base::UiPostTo<Session>(this), epoch, ctx, open = open_,
                        client = std::move(client)] {
         // Every hand-over is dropped once a newer sign-in or a sign-out took over.
-        auto report = [post, self, epoch, ctx](std::function<void(Session*)> fn) {
-            post([self, epoch, ctx, fn = std::move(fn)] {
+        auto report = [post, epoch, ctx](std::function<void(Session*)> fn) {
+            post([epoch, ctx, fn = std::move(fn)](Session* self) {
                 if (ctx.err() || epoch != self->epoch_) return;
                 fn(self);
             });
@@ -154,7 +154,7 @@ void Session::signOut() {
     const int epoch = ++epoch_;
     setState(State::SigningOut);
     auto client = deviceauth::NewClient(apiBaseURL_);
-    base::startWorker([post = base::UiPost(this), self = this, epoch, client = std::move(client)] {
+    base::startWorker([post = base::UiPostTo<Session>(this), epoch, client = std::move(client)] {
         // The stored token is the one the service is told about: a token already removed from
         // the store (by another program) is not sent anywhere.
         const auto stored = session::LoadToken(session::WorkerCallLimit);
@@ -164,7 +164,7 @@ void Session::signOut() {
             (void)client.Logout(ctx, stored.token);
         }
         (void)session::ClearToken();
-        post([self, epoch] {
+        post([epoch](Session* self) {
             if (epoch != self->epoch_) return;
             self->setState(State::SignedOut, Ending::SignedOut);
         });
