@@ -341,11 +341,8 @@ int main(int argc, char** argv) {
         if (action == "reload 100 projects") {
             bench::printRow(figure, ms(median), "–", result, "≤ 100 ms", median <= 100);
         } else if (action == "reload 1,000 projects") {
-            const double per100 = bench::median(b.gaps().at("reload 100 projects")) / 100;
-            const double per1000 = median / 1000;
-            bench::printInfoRow(figure, ms(median), "–",
-                                result + "; per row " + bench::fixed(per1000, 3) + " ms vs " +
-                                    bench::fixed(per100, 3) + " ms at 100");
+            // Rows are built a batch per event-loop turn: the stall must not grow with the list.
+            bench::printRow(figure, ms(median), "–", result, "≤ 100 ms", median <= 100);
         } else if (action == kFirstBuild || action == kRowsRemoved) {
             bench::printInfoRow(figure, ms(median), "–", result);
         } else {

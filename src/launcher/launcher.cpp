@@ -10,16 +10,37 @@ bool Available(const std::string& name) {
 
 base::Error OpenTerminal(const std::string& dir, const std::string& command,
                          const std::string& program) {
-    if (command.empty()) return openTerminal(dir, {}, program);
+    if (command.empty()) return openTerminal(dir, {}, program, {});
     const auto toolPath = base::lookPath(command);
     if (!toolPath) return base::notFoundError(command);
-    return openTerminal(dir, *toolPath, program);
+    return openTerminal(dir, *toolPath, program, {});
 }
 
 base::Error OpenTerminal(const std::string& dir, const std::string& command,
-                         const std::string& program, const std::string& toolPath) {
+                         const std::string& program, const std::string& toolPath,
+                         const std::string& prompt) {
     if (!command.empty() && toolPath.empty()) return base::notFoundError(command);
-    return openTerminal(dir, command.empty() ? std::string() : toolPath, program);
+    if (!prompt.empty()) {
+        // Only the app's own texts come here; a refusal is a fault of the caller.
+        if (command.empty() || !PassablePrompt(prompt) || !StartsCommands(program)) {
+            return base::Error::make("Die Anweisung kann diesem Terminal nicht übergeben werden");
+        }
+    }
+    return openTerminal(dir, command.empty() ? std::string() : toolPath, program, prompt);
+}
+
+bool StartsCommands(const std::string& program) {
+    return startsCommands(program);
+}
+
+bool PassablePrompt(std::string_view prompt) {
+    if (prompt.empty()) return false;
+    for (char c : prompt) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return false;
+        if (std::string_view(";&%^\"!").find(c) != std::string_view::npos) return false;
+    }
+    return true;
 }
 
 }  // namespace launcher

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -17,14 +18,29 @@ base::Error OpenTerminal(const std::string& dir, const std::string& command,
                          const std::string& program);
 
 // The same for a caller that already looked the command up (in a worker): `toolPath` is its
-// full path, empty when there is no command.
+// full path, empty when there is no command. A `prompt` (the app's own fixed text, see
+// PassablePrompt) goes to the command as its one argument; it is refused when it is not
+// passable or the terminal setting cannot run a command (StartsCommands).
 base::Error OpenTerminal(const std::string& dir, const std::string& command,
-                         const std::string& program, const std::string& toolPath);
+                         const std::string& program, const std::string& toolPath,
+                         const std::string& prompt = {});
+
+// True when the terminal program setting is a form that runs the command it is given: the
+// system's usual terminal and the shells and terminals the app knows. A program of the user's
+// own choosing is only opened in the folder and never receives a command.
+bool StartsCommands(const std::string& program);
+
+// True when `prompt` may be handed through a shell's command line: not empty, and none of
+// ; & % ^ " ! nor a control character, which cmd, PowerShell or the Windows Terminal would read.
+bool PassablePrompt(std::string_view prompt);
 
 // This platform's way of doing OpenTerminal (one implementation per platform, chosen in CMake).
 // `toolPath` is the full path of one of the program's own commands ("codex", "claude"), never
-// outside text; empty for a plain terminal.
+// outside text; empty for a plain terminal. `prompt` is passable or empty.
 base::Error openTerminal(const std::string& dir, const std::string& toolPath,
-                         const std::string& program);
+                         const std::string& program, const std::string& prompt);
+
+// This platform's answer to StartsCommands.
+bool startsCommands(const std::string& program);
 
 }  // namespace launcher

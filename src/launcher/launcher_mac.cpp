@@ -4,8 +4,14 @@
 
 namespace launcher {
 
-base::Error openTerminal(const std::string& dir, const std::string&, const std::string& program) {
+base::Error openTerminal(const std::string& dir, const std::string&, const std::string& program,
+                         const std::string&) {
     return base::startDetached(macTerminalCommand(dir, program));
+}
+
+// A Terminal window cannot be told to run a command.
+bool startsCommands(const std::string&) {
+    return false;
 }
 
 }  // namespace launcher

@@ -5,10 +5,14 @@
 namespace launcher {
 
 base::Error openTerminal(const std::string& dir, const std::string& toolPath,
-                         const std::string& program) {
-    auto cmd = windowsTerminalCommand(dir, toolPath, program, base::lookPath);
+                         const std::string& program, const std::string& prompt) {
+    auto cmd = windowsTerminalCommand(dir, toolPath, program, base::lookPath, prompt);
     if (!cmd) return cmd.error();
     return base::startDetached(cmd.value());
+}
+
+bool startsCommands(const std::string& program) {
+    return windowsStartsCommands(program);
 }
 
 }  // namespace launcher

@@ -15,8 +15,10 @@ struct Emulator {
     const char* dirOption;
     // true: "--option=<dir>"; false: "--option" "<dir>".
     bool joined;
-    // Written before the command; the command is one word.
+    // Written before the command.
     std::vector<std::string> commandPrefix;
+    // false: the option takes the command as one word and reads it by rules of its own.
+    bool takesArguments = true;
 };
 
 const std::vector<Emulator> kEmulators = {
@@ -25,7 +27,7 @@ const std::vector<Emulator> kEmulators = {
     {"konsole", "--workdir", false, {"-e"}},
     {"xfce4-terminal", "--working-directory", true, {"-x"}},
     {"mate-terminal", "--working-directory", true, {"-x"}},
-    {"tilix", "--working-directory", true, {"-e"}},
+    {"tilix", "--working-directory", true, {"-e"}, false},
     {"terminator", "--working-directory", true, {"-x"}},
     {"kitty", "--directory", false, {}},
     {"alacritty", "--working-directory", false, {"-e"}},
@@ -39,8 +41,12 @@ const Emulator* findEmulator(const std::string& name) {
     return it == kEmulators.end() ? nullptr : &*it;
 }
 
-base::Command emulatorCommand(const Emulator& e, const std::string& path, const std::string& dir,
-                              const std::string& command) {
+base::Result<base::Command> emulatorCommand(const Emulator& e, const std::string& path,
+                                            const std::string& dir, const std::string& command,
+                                            const std::string& prompt) {
+    if (!prompt.empty() && !e.takesArguments) {
+        return base::Error::make("Die Anweisung kann diesem Terminal nicht übergeben werden");
+    }
     base::Command cmd{path, {}, dir, {}, {}};
     if (e.dirOption && e.joined) {
         cmd.args.push_back(std::string(e.dirOption) + "=" + dir);
@@ -50,6 +56,7 @@ base::Command emulatorCommand(const Emulator& e, const std::string& path, const 
     if (!command.empty()) {
         cmd.args.insert(cmd.args.end(), e.commandPrefix.begin(), e.commandPrefix.end());
         cmd.args.push_back(command);
+        if (!prompt.empty()) cmd.args.push_back(prompt);
     }
     return cmd;
 }
@@ -64,17 +71,26 @@ const std::vector<std::string> kLinuxTerminals = [] {
 
 base::Result<base::Command> linuxTerminalCommand(const std::string& dir, const std::string& command,
                                                  const std::string& program,
-                                                 const LookPath& lookPath) {
+                                                 const LookPath& lookPath,
+                                                 const std::string& prompt) {
     if (program.empty()) {
         for (const Emulator& e : kEmulators) {
-            if (const auto path = lookPath(e.name)) return emulatorCommand(e, *path, dir, command);
+            if (const auto path = lookPath(e.name)) {
+                return emulatorCommand(e, *path, dir, command, prompt);
+            }
         }
         return base::Error::make("kein Terminalprogramm im Suchpfad gefunden");
     }
     if (const Emulator* e = findEmulator(shellName(program))) {
-        return emulatorCommand(*e, program, dir, command);
+        return emulatorCommand(*e, program, dir, command, prompt);
     }
     return base::Command{program, {}, dir, {}, {}};
+}
+
+bool linuxStartsCommands(const std::string& program) {
+    if (program.empty()) return true;
+    const Emulator* e = findEmulator(shellName(program));
+    return e && e->takesArguments;
 }
 
 base::Command macTerminalCommand(const std::string& dir, const std::string& program) {

@@ -16,10 +16,16 @@ extern const std::vector<std::string> kLinuxTerminals;
 // Linux: an empty setting takes the first of kLinuxTerminals found on PATH, with that
 // emulator's own options for the working folder and the command. A named program that is one
 // of those emulators gets the same options; any other is started without arguments. Every
-// form also starts in `dir`. An error when no emulator is found.
+// form also starts in `dir`. A prompt follows the command as its one argument. An error when no
+// emulator is found, or when a prompt is given to one that takes the command as a single word.
 base::Result<base::Command> linuxTerminalCommand(const std::string& dir, const std::string& command,
                                                  const std::string& program,
-                                                 const LookPath& lookPath);
+                                                 const LookPath& lookPath,
+                                                 const std::string& prompt = {});
+
+// True for the settings that run a command: empty, or one of the emulators above that takes the
+// command's arguments.
+bool linuxStartsCommands(const std::string& program);
 
 // macOS: `open -a` hands the folder to Terminal (or the named application), which opens a
 // window there. The command is not passed: a Terminal window cannot be told to run one without

@@ -34,26 +34,42 @@ base::Result<std::string> find(const LookPath& lookPath, const std::string& name
 
 }  // namespace
 
+bool windowsStartsCommands(const std::string& program) {
+    const std::string shell = shellName(program);
+    return shell.empty() || shell == "cmd" || shell == "pwsh" || shell == "powershell" ||
+           shell == "wt";
+}
+
 base::Result<base::Command> windowsTerminalCommand(const std::string& dir,
                                                    const std::string& toolPath,
                                                    const std::string& program,
-                                                   const LookPath& lookPath) {
+                                                   const LookPath& lookPath,
+                                                   const std::string& prompt) {
     if (!quotable(toolPath)) return unquotable(toolPath);
+    if (!prompt.empty() && !quotable(prompt)) return unquotable(prompt);
     const std::string shell = shellName(program);
     const std::pair<std::string, std::string> noCurrentFolder{"NoDefaultCurrentDirectoryInExePath",
                                                               "1"};
+    // PowerShell's call of the tool, with the prompt as a literal string.
+    const auto powerShellCall = [&] {
+        return "& " + singleQuoted(toolPath) + (prompt.empty() ? "" : " " + singleQuoted(prompt));
+    };
 
-    if (shell.empty() || shell == "cmd" || shell == "pwsh" || shell == "powershell" ||
-        shell == "wt") {
+    if (windowsStartsCommands(program)) {
         const auto path = find(lookPath, program.empty() ? "cmd" : program);
         if (!path) return path.error();
         base::Command cmd{*path, {}, {}, {noCurrentFolder}, {}};
         if (shell == "wt") {
             cmd.args = {"-d", dir};
             if (!toolPath.empty()) {
-                const auto cmdPath = find(lookPath, "cmd");
-                if (!cmdPath) return cmdPath.error();
-                cmd.args.insert(cmd.args.end(), {*cmdPath, "/K", toolPath});
+                const auto shellPath = find(lookPath, prompt.empty() ? "cmd" : "powershell");
+                if (!shellPath) return shellPath.error();
+                if (prompt.empty()) {
+                    cmd.args.insert(cmd.args.end(), {*shellPath, "/K", toolPath});
+                } else {
+                    cmd.args.insert(cmd.args.end(),
+                                    {*shellPath, "-NoExit", "-Command", powerShellCall()});
+                }
             }
             return cmd;
         }
@@ -61,10 +77,14 @@ base::Result<base::Command> windowsTerminalCommand(const std::string& dir,
         cmd.workDir = dir;
         cmd.ownConsole = true;
         if (shell.empty() || shell == "cmd") {
-            // /S: cmd takes away exactly the outer pair of quotes and runs the quoted path.
-            if (!toolPath.empty()) cmd.windowsCommandLine = "cmd /S /K \"" + quote(toolPath) + "\"";
+            // /S: cmd takes away exactly the outer pair of quotes and runs the rest as it stands.
+            if (!toolPath.empty()) {
+                const std::string call =
+                    quote(toolPath) + (prompt.empty() ? "" : " " + quote(prompt));
+                cmd.windowsCommandLine = "cmd /S /K \"" + call + "\"";
+            }
         } else if (!toolPath.empty()) {
-            cmd.args = {"-NoExit", "-Command", "& " + singleQuoted(toolPath)};
+            cmd.args = {"-NoExit", "-Command", powerShellCall()};
         }
         return cmd;
     }

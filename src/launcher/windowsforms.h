@@ -15,6 +15,10 @@ namespace launcher {
 //   "powershell"  <powershell> [-NoExit -Command "& '<tool>'"]   own console, in dir
 //   "wt"          <wt> -d <dir> [<cmd> /K <tool>]
 //   anything else cmd /c start "" /D "<dir>" "<program>"   (the tool is not passed)
+// A prompt (PassablePrompt) follows the tool as its one argument: ""<tool>" "<prompt>"" for cmd,
+// '<prompt>' for PowerShell. The Windows Terminal joins the words of the command it runs anew, so
+// cmd would get a line whose quotes it strips by its own rules; with a prompt it runs
+// <powershell> -NoExit -Command "& '<tool>' '<prompt>'" instead, which reads alike either way.
 // cmd searches the current folder before PATH, so a "codex.cmd" or "node.cmd" in a cloned
 // project would run instead of the installed tools: the tool goes by its full path and every
 // form sets NoDefaultCurrentDirectoryInExePath for what the tool itself starts. Windows
@@ -25,6 +29,10 @@ namespace launcher {
 base::Result<base::Command> windowsTerminalCommand(const std::string& dir,
                                                    const std::string& toolPath,
                                                    const std::string& program,
-                                                   const LookPath& lookPath);
+                                                   const LookPath& lookPath,
+                                                   const std::string& prompt = {});
+
+// True for the settings that select one of the shell forms above.
+bool windowsStartsCommands(const std::string& program);
 
 }  // namespace launcher

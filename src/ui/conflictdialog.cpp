@@ -13,9 +13,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "config/config.h"
+#include "launcher/launcher.h"
 #include "ui/layouthelpers.h"
+#include "ui/projectrow.h"
 
 namespace ui {
+
+const char* const kConflictPrompt =
+    "In diesem Projekt ist beim Zusammenführen ein Konflikt entstanden. Finde die betroffenen "
+    "Dateien mit git status und löse in jeder die Konfliktmarkierungen auf. Behalte dabei beide "
+    "Änderungen, wo es sinnvoll ist. Markiere jede Datei danach mit git add als gelöst. Erstelle "
+    "keinen Commit und lade nichts hoch. Erkläre mir zum Schluss kurz, was du entschieden hast.";
 
 namespace {
 
@@ -59,8 +68,13 @@ QLabel* plainLabel(const QString& s, const char* objectName) {
 
 class ConflictDialog : public QDialog {
   public:
-    ConflictDialog(QWidget* window, model::ProjectList* list, std::string key, Services services)
-        : QDialog(window), list_(list), key_(std::move(key)), services_(std::move(services)) {
+    ConflictDialog(QWidget* window, model::ProjectList* list, QSettings* prefs, std::string key,
+                   Services services)
+        : QDialog(window),
+          list_(list),
+          prefs_(prefs),
+          key_(std::move(key)),
+          services_(std::move(services)) {
         setObjectName(QStringLiteral("conflictDialog"));
         setWindowTitle(QStringLiteral("Konflikt lösen"));
         setWindowModality(Qt::WindowModal);
@@ -81,6 +95,17 @@ class ConflictDialog : public QDialog {
         scroll->setWidget(files_);
         message_ = plainLabel({}, "conflictMessage");
         message_->hide();
+
+        codex_ = new QPushButton(QStringLiteral("Mit Codex lösen"));
+        claude_ = new QPushButton(QStringLiteral("Mit Claude lösen"));
+        connect(codex_, &QPushButton::clicked, this,
+                [this] { openAssistant("codex", model::Launch::Codex); });
+        connect(claude_, &QPushButton::clicked, this,
+                [this] { openAssistant("claude", model::Launch::Claude); });
+        auto* assistants = new QHBoxLayout;
+        assistants->addWidget(codex_);
+        assistants->addWidget(claude_);
+        assistants->addStretch(1);
 
         abort_ = new QPushButton(QStringLiteral("Zusammenführen abbrechen"));
         finish_ = new QPushButton(QStringLiteral("Abschließen und hochladen"));
@@ -105,10 +130,12 @@ class ConflictDialog : public QDialog {
         layout->addWidget(intro);
         layout->addWidget(scroll, 1);
         layout->addWidget(message_);
+        layout->addLayout(assistants);
         layout->addLayout(bottom);
 
         connect(list_, &QAbstractItemModel::dataChanged, this, &ConflictDialog::render);
         connect(list_, &QAbstractItemModel::modelReset, this, &ConflictDialog::render);
+        connect(list_, &model::ProjectList::toolsChanged, this, &ConflictDialog::render);
         list_->readConflicts(key_);
         render();
     }
@@ -145,6 +172,28 @@ class ConflictDialog : public QDialog {
         if (!read || !sameFiles(files, shown_) || idle != shownIdle_) showFiles(files, read, idle);
         abort_->setEnabled(idle);
         finish_->setEnabled(idle && read && files.empty());
+        // A terminal program of the user's own choosing never receives a command.
+        const model::ToolPaths& tools = list_->tools();
+        const bool passes = launcher::StartsCommands(terminalProgram());
+        codex_->setVisible(passes && !tools.codex.empty());
+        claude_->setVisible(passes && !tools.claude.empty());
+        codex_->setEnabled(idle);
+        claude_->setEnabled(idle);
+    }
+
+    std::string terminalProgram() const { return config::TerminalProgram(*prefs_).toStdString(); }
+
+    void openAssistant(const std::string& command, model::Launch what) {
+        const model::ToolPaths& tools = list_->tools();
+        const std::string& toolPath = what == model::Launch::Codex ? tools.codex : tools.claude;
+        const base::Error err =
+            launcher::OpenTerminal(folder_, command, terminalProgram(), toolPath, kConflictPrompt);
+        showMessage(err ? launchFailureText(what, err.message()) : QString());
+    }
+
+    void showMessage(const QString& shown) {
+        message_->setText(shown);
+        message_->setVisible(!shown.isEmpty());
     }
 
     void showFiles(const std::vector<gitclone::ConflictedFile>& files, bool read, bool idle) {
@@ -213,11 +262,11 @@ class ConflictDialog : public QDialog {
                 shown = QStringLiteral("Konnte nicht geöffnet werden: ") + text(err.message());
             }
         }
-        message_->setText(shown);
-        message_->setVisible(!shown.isEmpty());
+        showMessage(shown);
     }
 
     model::ProjectList* list_;
+    QSettings* prefs_;
     std::string key_;
     Services services_;
     std::string folder_;
@@ -228,6 +277,8 @@ class ConflictDialog : public QDialog {
     QWidget* files_;
     QVBoxLayout* filesLayout_;
     QLabel* message_;
+    QPushButton* codex_;
+    QPushButton* claude_;
     QPushButton* abort_;
     QPushButton* finish_;
 };
@@ -259,9 +310,9 @@ bool runsWhenOpened(const QString& path) {
     return info.isFile() && info.isExecutable();
 }
 
-void openConflictDialog(QWidget* window, model::ProjectList* list, const std::string& key,
-                        const Services& services) {
-    auto* dialog = new ConflictDialog(window, list, key, services);
+void openConflictDialog(QWidget* window, model::ProjectList* list, QSettings* prefs,
+                        const std::string& key, const Services& services) {
+    auto* dialog = new ConflictDialog(window, list, prefs, key, services);
     dialog->open();
 }
 

@@ -85,9 +85,13 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
         case Outcome::ResolveFailed:
             return clipStatus(gitErrorText(r.error));
         case Outcome::LaunchFailed:
-            return clipStatus(launchPrefix(r.launch) + text(r.error.message()));
+            return clipStatus(launchFailureText(r.launch, r.error.message()));
     }
     return {};
+}
+
+QString launchFailureText(model::Launch what, const std::string& message) {
+    return launchPrefix(what) + text(message);
 }
 
 QString stateText(const model::ProjectRecord& r) {

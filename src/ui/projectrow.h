@@ -52,6 +52,9 @@ class ProjectRow : public QWidget {
 // The row's status text for a record (German).
 QString statusText(const model::ProjectRecord& record, const model::ToolPaths& tools);
 
+// "Codex konnte nicht gestartet werden: …" and the like: a terminal or folder that did not open.
+QString launchFailureText(model::Launch what, const std::string& message);
+
 // Where the working copy stands, for the row's state line (German); empty when unknown.
 QString stateText(const model::ProjectRecord& record);
 

@@ -198,8 +198,8 @@ QWidget* newProjectsTab(model::ProjectList* list, QSettings* prefs, QWidget* win
                      });
 
     QObject::connect(list, &model::ProjectList::conflictAssistantRequested, tab,
-                     [list, window, services](const QString& key) {
-                         openConflictDialog(window, list, key.toStdString(), services);
+                     [list, window, prefs, services](const QString& key) {
+                         openConflictDialog(window, list, prefs, key.toStdString(), services);
                      });
 
     auto* bottom = new QVBoxLayout;

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "base/process.h"
 #include "base/worker.h"
 #include "devservice/browserconfirm.h"
 #include "session/session.h"
@@ -31,6 +32,19 @@ void typeText(QWidget* w, const QString& text) {
     for (const QChar ch : text) {
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+base::Result<std::string> runGit(const QStringList& args, const QString& workDir) {
+    base::Command cmd{"git", {}, workDir.toStdString(), {}, {}};
+    for (const auto& a : args) cmd.args.push_back(a.toStdString());
+    const auto ctx =
+        base::Context::withTimeout(base::Context::background(), std::chrono::seconds(60));
+    auto out = base::run(ctx, cmd);
+    if (out.error) {
+        return base::Error::make("git " + args.join(' ').toStdString() + ": " +
+                                 out.error.message() + "\n" + out.output);
+    }
+    return std::move(out.output);
 }
 
 DemoStage::DemoStage() = default;
@@ -139,6 +153,11 @@ base::Error DemoStage::showTab(const QString& title) {
 }
 
 base::Error DemoStage::signIn() {
+    if (base::Error err = beginSignIn()) return err;
+    return confirmSignIn();
+}
+
+base::Error DemoStage::beginSignIn() {
     if (base::Error err = showTab(QStringLiteral("Start"))) return err;
     // The button appears once the stored token has been read (none is stored here).
     QPushButton* signInButton = nullptr;
@@ -155,9 +174,17 @@ base::Error DemoStage::signIn() {
     auto* status = label(window_.get(), "startStatus");
     if (!testenv::waitUntil([&] { return openedTargets().size() > before; }, kWaitMs))
         return shownInstead("das Öffnen der Bestätigungsseite", textOf(status));
+    auto* code = label(window_.get(), "signInCode");
+    if (!testenv::waitUntil([&] { return code && code->isVisible(); }, kWaitMs))
+        return shownInstead("den Code", textOf(status));
+    return {};
+}
 
+base::Error DemoStage::confirmSignIn() {
+    if (openedTargets().empty()) return base::Error::make("keine Bestätigungsseite geöffnet");
     if (base::Error err = devservice::answerInBrowser(openedTargets().back(), true)) return err;
 
+    auto* status = label(window_.get(), "startStatus");
     auto* account = label(window_.get(), "accountLabel");
     const QString expected =
         QStringLiteral("Angemeldet als ") + QString::fromStdString(service_->data().account.handle);
@@ -196,6 +223,11 @@ QWidget* DemoStage::projectRow(const QString& projectName) const {
 QString DemoStage::rowStatus(const QString& projectName) const {
     QWidget* row = projectRow(projectName);
     return row ? textOf(label(row, "projectStatus")) : QStringLiteral("(keine Zeile)");
+}
+
+QString DemoStage::rowState(const QString& projectName) const {
+    QWidget* row = projectRow(projectName);
+    return row ? textOf(label(row, "projectState")) : QStringLiteral("(keine Zeile)");
 }
 
 base::Error DemoStage::cloneProject(const QString& projectName) {

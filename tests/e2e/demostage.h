@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "base/error.h"
+#include "base/result.h"
 #include "devservice/devservice.h"
 #include "support/testenv.h"
 #include "support/widgetfind.h"
@@ -28,6 +29,8 @@ using testenv::drawnText;
 using testenv::label;
 // Types key by key, as a person does; umlauts included.
 void typeText(QWidget* w, const QString& text);
+// Runs git in `workDir` (bounded in time): its standard output, or an error with git's message.
+base::Result<std::string> runGit(const QStringList& args, const QString& workDir = {});
 
 // The app's real window against the demo service running in this process: a temporary home
 // with a git identity, the service's own data folder, preferences of their own, and the
@@ -62,12 +65,17 @@ class DemoStage {
     base::Error showTab(const QString& title);
     // Presses "Im Browser anmelden" and confirms on the verification page the app opened.
     base::Error signIn();
+    // The two halves of signIn: pressing the button until the code is shown while the app
+    // waits, then confirming in the "browser" until the account is shown.
+    base::Error beginSignIn();
+    base::Error confirmSignIn();
     // Presses "Aktualisieren" on "Projekte" and waits for the list.
     base::Error reloadProjects();
     QWidget* projectRow(const QString& projectName) const;
     base::Error cloneProject(const QString& projectName);
-    // The status line of a project's row.
+    // The status line and the state line of a project's row.
     QString rowStatus(const QString& projectName) const;
+    QString rowState(const QString& projectName) const;
 
   private:
     QTemporaryDir dir_;

@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "base/process.h"
 #include "demostage.h"
 #include "session/session.h"
 
@@ -24,13 +23,9 @@ const QString kMergeConflict = QStringLiteral(
     "„Synchronisieren“.");
 
 std::string git(const QStringList& args, const QString& workDir = {}) {
-    base::Command cmd{"git", {}, workDir.toStdString(), {}, {}};
-    for (const auto& a : args) cmd.args.push_back(a.toStdString());
-    const auto ctx =
-        base::Context::withTimeout(base::Context::background(), std::chrono::seconds(60));
-    const auto out = base::run(ctx, cmd);
-    EXPECT_FALSE(out.error) << "git " << args.join(' ').toStdString() << ":\n" << out.output;
-    return out.output;
+    const auto out = e2e::runGit(args, workDir);
+    EXPECT_TRUE(out.ok()) << out.error().message();
+    return out.ok() ? *out : std::string();
 }
 
 void replaceFirstLine(const QString& file, const QByteArray& line) {

@@ -1,11 +1,15 @@
-// Takes the README pictures of the four tabs from the real window against the demo service in
-// this process: signed in on "Start", the projects listed with one cloned, the settings, and
-// the system check once it has ended. Run by scripts/screenshots.
+// Takes the README pictures from the real window against the demo service in this process: the
+// sign-in waiting for the browser, signed in on "Start", the projects listed with one cloned that
+// is a commit behind and a commit ahead, the conflict assistant after synchronising it, the
+// settings, and the system check once it has ended. Run by scripts/screenshots.
 // Usage: tidewillow-screenshots <output folder>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <cstdio>
 
 #include "demostage.h"
@@ -15,6 +19,71 @@ namespace {
 
 // The port the dev build talks to, so the pictures show the addresses a reader will see.
 constexpr int kDemoPort = 8765;
+const QString kProject = QStringLiteral("Wetter-Dashboard");
+
+base::Error writeFile(const QString& file, const QByteArray& content) {
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+        return base::Error::make(file.toStdString() + " kann nicht geschrieben werden");
+    return {};
+}
+
+// The same line changed online (by a second clone) and committed here: one commit each way.
+base::Error divergeProject(e2e::DemoStage& stage) {
+    const QString remote =
+        QString::fromStdString(stage.service().repositoryPath("wetter-dashboard"));
+    const QString other = stage.home() + "/zweiter-klon";
+    const QString mine = stage.rootDir() + "/wetter-dashboard";
+    const QByteArray readme = "# Wetter-Dashboard\n\nZeigt das Wetter für deine Stadt.\n";
+    const std::vector<std::pair<QStringList, QString>> steps = {
+        {{"clone", "-q", remote, other}, {}},
+        {{"commit", "-q", "-am", "Beschreibung online ergänzt"}, other},
+        {{"push", "-q", "origin", "main"}, other},
+        {{"commit", "-q", "-am", "Beschreibung ergänzt"}, mine},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i == 1) {
+            if (base::Error err = writeFile(other + "/README.md", readme + "Stand: online\n"))
+                return err;
+        } else if (i == 3) {
+            if (base::Error err = writeFile(mine + "/README.md", readme + "Stand: hier\n"))
+                return err;
+        }
+        if (auto out = e2e::runGit(steps[i].first, steps[i].second); !out.ok()) return out.error();
+    }
+    return {};
+}
+
+// Presses "Synchronisieren", waits for the conflict and opens the assistant.
+base::Result<QDialog*> openConflictAssistant(e2e::DemoStage& stage) {
+    QWidget* row = stage.projectRow(kProject);
+    auto* sync = row ? e2e::button(row, QStringLiteral("Synchronisieren")) : nullptr;
+    if (!sync) return base::Error::make("kein Knopf „Synchronisieren“");
+    QTest::mouseClick(sync, Qt::LeftButton);
+    QPushButton* resolve = nullptr;
+    const bool conflict = testenv::waitUntil(
+        [&] {
+            QWidget* r = stage.projectRow(kProject);
+            resolve = r ? e2e::button(r, QStringLiteral("Konflikt lösen…")) : nullptr;
+            return resolve && resolve->isVisible() && resolve->isEnabled();
+        },
+        e2e::kWaitMs);
+    if (!conflict) {
+        return base::Error::make("kein Konflikt; angezeigt: " +
+                                 stage.rowStatus(kProject).toStdString());
+    }
+    QTest::mouseClick(resolve, Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    const bool listed = testenv::waitUntil(
+        [&] {
+            dialog = stage.window()->findChild<QDialog*>(QStringLiteral("conflictDialog"));
+            return dialog && dialog->isVisible() &&
+                   dialog->findChild<QWidget*>(QStringLiteral("conflictFile"));
+        },
+        e2e::kWaitMs);
+    if (!listed) return base::Error::make("der Dialog „Konflikt lösen“ zeigt keine Datei");
+    return dialog;
+}
 
 base::Error save(QWidget* window, const QString& file) {
     QCoreApplication::processEvents();
@@ -31,12 +100,26 @@ base::Error takeAll(e2e::DemoStage& stage, const QDir& out) {
     stage.openWindow();
     QWidget* window = stage.window();
 
-    if (base::Error err = stage.signIn()) return err;
+    if (base::Error err = stage.beginSignIn()) return err;
+    if (base::Error err = save(window, out.filePath("anmeldung.png"))) return err;
+    if (base::Error err = stage.confirmSignIn()) return err;
     if (base::Error err = save(window, out.filePath("start.png"))) return err;
 
     if (base::Error err = stage.reloadProjects()) return err;
-    if (base::Error err = stage.cloneProject(QStringLiteral("Wetter-Dashboard"))) return err;
+    if (base::Error err = stage.cloneProject(kProject)) return err;
+    if (base::Error err = divergeProject(stage)) return err;
+    if (base::Error err = stage.reloadProjects()) return err;
+    const QString diverged =
+        QStringLiteral("1 neue Änderung(en) online · 1 Commit(s) noch nicht hochgeladen");
+    if (!testenv::waitUntil([&] { return stage.rowState(kProject) == diverged; }, e2e::kWaitMs)) {
+        return base::Error::make("Zustandszeile: " + stage.rowState(kProject).toStdString());
+    }
     if (base::Error err = save(window, out.filePath("projekte.png"))) return err;
+
+    const auto dialog = openConflictAssistant(stage);
+    if (!dialog.ok()) return dialog.error();
+    if (base::Error err = save(*dialog, out.filePath("konflikt.png"))) return err;
+    (*dialog)->reject();
 
     if (base::Error err = stage.showTab(QStringLiteral("Einstellungen"))) return err;
     if (base::Error err = save(window, out.filePath("einstellungen.png"))) return err;

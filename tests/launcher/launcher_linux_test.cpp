@@ -65,6 +65,28 @@ TEST_F(LauncherStart, ToolPathFoundEarlierIsUsedAndAMissingToolIsAnError) {
               "Programm \"claude\" wurde im Suchpfad nicht gefunden");
 }
 
+TEST_F(LauncherStart, PromptReachesTheToolAsOneArgumentOrIsRefused) {
+    fakeTerminal("xterm");
+    const std::string dir = projectDir();
+    const std::string prompt = "L\xC3\xB6se den Konflikt mit git status, bitte.";
+    const base::Error err = launcher::OpenTerminal(dir, "codex", "", "/opt/codex", prompt);
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(waitForReceived(), dir + "\n-e\n/opt/codex\n" + prompt + "\n");
+
+    // What a shell would read, a terminal that runs no command, or a prompt without a tool.
+    const struct {
+        const char *command, *program, *prompt;
+    } refused[] = {
+        {"codex", "", "a; rm -rf ~"},  {"codex", "", "a & calc"},    {"codex", "", "%PATH%"},
+        {"codex", "", "a ^ b"},        {"codex", "", "\"x\""},       {"codex", "", "Hallo!"},
+        {"codex", "", "zwei\nZeilen"}, {"codex", "myterm", "Hallo"}, {"", "", "Hallo"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_TRUE(launcher::OpenTerminal(dir, c.command, c.program, "/opt/codex", c.prompt))
+            << c.prompt << " / " << c.program;
+    }
+}
+
 TEST_F(LauncherStart, NamedProgramIsStartedInTheFolderWithoutTheCommand) {
     testenv::writeScript(bin.path(), "claude", "exit 0");
     const QString program = fakeTerminal("myterm");

@@ -72,6 +72,25 @@ TEST(LauncherLinuxForms, NamedProgramIsStartedAsGivenInTheFolder) {
     EXPECT_EQ(cmd->workDir, "/p");
 }
 
+TEST(LauncherLinuxForms, PromptFollowsTheCommandWhereTheEmulatorTakesArguments) {
+    auto cmd = launcher::linuxTerminalCommand("/p", "/opt/bin/codex", "", pathWith({"konsole"}),
+                                              "L\xC3\xB6se den Konflikt.");
+    ASSERT_TRUE(cmd.ok()) << cmd.error().message();
+    EXPECT_EQ(cmd->args,
+              (Args{"--workdir", "/p", "-e", "/opt/bin/codex", "L\xC3\xB6se den Konflikt."}));
+    // tilix reads its command as one word by rules of its own: no prompt for it.
+    EXPECT_FALSE(
+        launcher::linuxTerminalCommand("/p", "/opt/bin/codex", "tilix", pathWith({}), "Hallo")
+            .ok());
+    const struct {
+        const char* program;
+        bool starts;
+    } cases[] = {{"", true}, {"/usr/bin/konsole", true}, {"tilix", false}, {"myterm", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(launcher::linuxStartsCommands(c.program), c.starts) << c.program;
+    }
+}
+
 TEST(LauncherMacForms, OpenHandsTheFolderToTheTerminalApplication) {
     auto cmd = launcher::macTerminalCommand("/Users/j/p q", "");
     EXPECT_EQ(cmd.program, "open");

@@ -80,6 +80,34 @@ TEST(LauncherWindowsForms, ShellsStartByFullPathInTheFolderWithTheToolsFullPath)
     }
 }
 
+TEST(LauncherWindowsForms, PromptFollowsTheToolAsItsOneArgument) {
+    const std::string prompt = "L\xC3\xB6se den Konflikt, bitte (mit git status).";
+    const struct {
+        const char* program;
+        std::string line;
+    } cases[] = {
+        {"", "cmd /S /K \"\"" + kCodex + "\" \"" + prompt + "\"\""},
+        {"pwsh",
+         R"("C:\Program Files\PowerShell\7\pwsh.exe" -NoExit -Command "& 'C:\Users\J\AppData\Roaming\npm\codex.cmd' ')" +
+             prompt + "'\""},
+        // wt joins the words of its command anew: PowerShell reads them alike either way.
+        {"WT",
+         R"(C:\Users\J\AppData\Local\Microsoft\WindowsApps\wt.exe -d ")" + kFolder +
+             R"(" C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe -NoExit -Command "& 'C:\Users\J\AppData\Roaming\npm\codex.cmd' ')" +
+             prompt + "'\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const auto cmd =
+            launcher::windowsTerminalCommand(kFolder, kCodex, c.program, fakeLookPath, prompt);
+        ASSERT_TRUE(cmd.ok()) << cmd.error().message();
+        EXPECT_EQ(commandLine(*cmd), c.line);
+    }
+    EXPECT_TRUE(launcher::windowsStartsCommands(R"(C:\Program Files\PowerShell\7\pwsh.exe)"));
+    EXPECT_TRUE(launcher::windowsStartsCommands(""));
+    EXPECT_FALSE(launcher::windowsStartsCommands(R"(C:\Program Files\Alacritty\alacritty.exe)"));
+}
+
 TEST(LauncherWindowsForms, OtherProgramsOpenThroughStartWithoutTheTool) {
     const auto cmd = launcher::windowsTerminalCommand(
         kFolder, kCodex, R"(C:\Program Files\Alacritty\alacritty.exe)", fakeLookPath);

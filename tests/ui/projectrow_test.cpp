@@ -10,6 +10,8 @@
 
 #include "base/process.h"
 #include "base/worker.h"
+#include "config/config.h"
+#include "launcher/launcher.h"
 #include "session/session.h"
 #include "ui/conflictdialog.h"
 #include "ui/projectrow.h"
@@ -549,6 +551,41 @@ TEST_F(ConflictTest, ResolvedOutsideThenSynchronise) {
     uitest::button(commitDialog(), "Committen & Hochladen")->click();
     TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
     EXPECT_EQ(remoteFile("README.md"), "beides\n");
+}
+
+TEST_F(ConflictTest, AssistantOpensWithTheFixedPromptWhereTheTerminalRunsIt) {
+    // A codex and a terminal that records its folder and words, first on the search path.
+    const QString bin = path("bin");
+    QDir().mkpath(bin);
+    const QString codex = testenv::writeScript(bin, "codex", "exit 0");
+    const QString received = path("received.txt");
+    testenv::writeScript(bin, "x-terminal-emulator",
+                         "{ pwd; for a; do printf '%s\\n' \"$a\"; done; } > '" + received +
+                             ".tmp'; mv '" + received + ".tmp' '" + received + "'");
+    testenv::ScopedEnv searchPath("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
+    makeConflict();
+    QDialog* d = openAssistant();
+    ASSERT_TRUE(d);
+    QPushButton* withCodex = uitest::button(d, "Mit Codex lösen");
+    TW_ASSERT_EVENTUALLY(withCodex->isVisible());
+    withCodex->click();
+    TW_ASSERT_EVENTUALLY(QFile::exists(received));
+    QFile f(received);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), QDir(folder()).canonicalPath().toStdString() + "\n-e\n" +
+                                             codex.toStdString() + "\n" + ui::kConflictPrompt +
+                                             "\n");
+    EXPECT_TRUE(launcher::PassablePrompt(ui::kConflictPrompt));
+
+    // A terminal program of the user's own choosing never receives a command.
+    d->reject();
+    TW_ASSERT_EVENTUALLY(!window->findChild<QDialog*>("conflictDialog"));
+    config::SetTerminalProgram(*prefs, "myterm");
+    d = openAssistant();
+    ASSERT_TRUE(d);
+    TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+    EXPECT_FALSE(uitest::button(d, "Mit Codex lösen")->isVisible());
+    EXPECT_FALSE(uitest::button(d, "Mit Claude lösen")->isVisible());
 }
 
 TEST(ConflictDialogOpen, RunnableFilesAreNotHandedToTheSystem) {

@@ -19,9 +19,11 @@
 #include "base/process.h"
 #include "base/wide_win.h"
 #include "config/config.h"
+#include "launcher/launcher.h"
 #include "support/testenv.h"
 #include "support/widgetfind.h"
 #include "tidewillowapi/project.h"
+#include "ui/conflictdialog.h"
 #include "ui/projectrow.h"
 #include "ui/services.h"
 #include "ui/tabs.h"
@@ -68,9 +70,27 @@ class TerminalTest : public ::testing::Test {
         prefs->sync();
     }
 
+    // A "codex.cmd" first on PATH that starts the stand-in with `arguments` (batch syntax), and
+    // the stand-in's report file set; both last until the test ends.
+    void putCodexOnPath(const QByteArray& arguments) {
+        const QString bin = QDir(dir.path()).filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        QFile script(QDir(bin).filePath(QStringLiteral("codex.cmd")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("@\"") + winapptest::childProgram().toLocal8Bit() + "\" " +
+                     arguments + "\r\n@exit\r\n");
+        script.close();
+        const wchar_t* inherited = _wgetenv(L"PATH");
+        const std::wstring path =
+            QDir::toNativeSeparators(bin).toStdWString() + L";" + (inherited ? inherited : L"");
+        env.push_back(std::make_unique<wintest::ScopedEnv>(L"PATH", path));
+        env.push_back(std::make_unique<wintest::ScopedEnv>(L"TW_PROBE_OUT", report.toStdWString()));
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<QSettings> prefs;
     QString report;
+    std::vector<std::unique_ptr<wintest::ScopedEnv>> env;
     const ui::Services services = ui::defaultServices("http://127.0.0.1:9");
 };
 
@@ -98,19 +118,7 @@ TEST_F(TerminalTest, SettingsTestOpensTheChosenProgramInTheProfileFolder) {
 TEST_F(TerminalTest, CodexOpensInTheProjectFolderThroughCmd) {
     // "codex" is a batch file on PATH, as npm installs it; it starts the stand-in, which
     // reports the folder the new cmd window runs in.
-    const QString bin = QDir(dir.path()).filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    QFile script(QDir(bin).filePath(QStringLiteral("codex.cmd")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QByteArray("@\"") + winapptest::childProgram().toLocal8Bit() +
-                 QByteArray("\"\r\n@exit\r\n"));
-    script.close();
-    const wchar_t* inherited = _wgetenv(L"PATH");
-    const std::wstring path =
-        QDir::toNativeSeparators(bin).toStdWString() + L";" + (inherited ? inherited : L"");
-    wintest::ScopedEnv searchPath(L"PATH", path);
-    wintest::ScopedEnv out(L"TW_PROBE_OUT", report.toStdWString());
-
+    putCodexOnPath("");
     const QString root = winapptest::trickyFolder(dir, QStringLiteral("Projekte"));
     config::SetRootDir(*prefs, root);
     QDir(root).mkdir(QStringLiteral("vokabeltrainer"));
@@ -144,6 +152,21 @@ TEST_F(TerminalTest, CodexOpensInTheProjectFolderThroughCmd) {
     EXPECT_EQ(started->folder,
               QDir::toNativeSeparators(QDir(root).filePath(QStringLiteral("vokabeltrainer")))
                   .toStdString());
+}
+
+TEST_F(TerminalTest, AssistantGetsTheConflictPromptAsOneArgumentThroughCmd) {
+    putCodexOnPath("%*");
+    const QString folder = winapptest::trickyFolder(dir, QStringLiteral("Projekt"));
+    const auto codex = base::lookPath("codex");
+    ASSERT_TRUE(codex);
+    const base::Error err = launcher::OpenTerminal(QDir::toNativeSeparators(folder).toStdString(),
+                                                   "codex", "", *codex, ui::kConflictPrompt);
+    ASSERT_FALSE(err) << err.message();
+
+    const auto started = waitForStart(report);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->args.size(), 2u);
+    EXPECT_EQ(started->args[1], ui::kConflictPrompt);
 }
 
 }  // namespace
