@@ -2,7 +2,8 @@
 // ticks while the real window does each of its jobs against the demo service (run in-process):
 // building the window, signing in, reloading lists of 10, 100 and 1,000 projects, cloning,
 // synchronising and checking the tools, with slow tools first on PATH. Each action counts from
-// the moment it is started until its outcome is shown and 200 ms more (layout and painting).
+// the moment it is started until its outcome is shown (for a reload: every row of the new list)
+// and 200 ms more (layout and painting).
 // Usage: bench-uistall [--runs N]   (inside scripts/with-test-keyring: sign-in stores a token)
 #include <QApplication>
 #include <QDir>
@@ -80,6 +81,17 @@ void showTab(QWidget* window, const QString& title) {
     for (int i = 0; i < tabs->count(); ++i) {
         if (tabs->tabText(i) == title) tabs->setCurrentIndex(i);
     }
+}
+
+// Rows on screen, counted without looking inside a row (the predicate runs every 2 ms).
+int shownRows(const QObject* parent) {
+    int n = 0;
+    for (const QObject* child : parent->children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (!w || w->isHidden()) continue;
+        n += w->objectName() == QLatin1String("projectRow") ? 1 : shownRows(w);
+    }
+    return n;
 }
 
 int toolRows(QWidget* window) {
@@ -217,7 +229,10 @@ class Bench {
                 showTab(window_.get(), QStringLiteral("Projekte"));
                 buttonNamed(window_.get(), "reloadButton")->click();
             },
-            [&] { return labelText(window_.get(), "projectsStatus").startsWith(expected); });
+            [&] {
+                return labelText(window_.get(), "projectsStatus").startsWith(expected) &&
+                       shownRows(window_.get()) == count;
+            });
     }
 
     QWidget* cloneableRow() const {

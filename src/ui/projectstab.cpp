@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -26,7 +27,7 @@ QString text(const std::string& s) {
 
 // Rows are built and removed this many at a time, each batch in its own turn of the event loop,
 // so a long list never holds up the window.
-constexpr int kRowsPerTurn = 50;
+constexpr int kRowsPerTurn = 20;
 
 QString listStatusText(const model::ListStatus& s) {
     using Kind = model::ListStatus::Kind;
@@ -60,6 +61,9 @@ class RowsView : public QObject {
     RowsView(QWidget* tab, model::ProjectList* list, QVBoxLayout* rows, QLabel* more,
              QSettings* prefs, const Services& services)
         : QObject(tab), list_(list), rows_(rows), more_(more), prefs_(prefs), services_(services) {
+        // Owned by the layout; kept right after the batches.
+        reserve_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        rows_->insertItem(0, reserve_);
         connect(list, &QAbstractItemModel::modelReset, this, &RowsView::rebuild);
         connect(list, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& from, const QModelIndex& to) {
@@ -80,20 +84,21 @@ class RowsView : public QObject {
         }
     }
 
+    // Rows sit in batches of kRowsPerTurn, each batch a widget of its own in the list, filled
+    // before it joins the list. Below the batches a blank reserve holds the room of the rows
+    // still to come: a batch that joins takes its own height from the reserve, so the list
+    // keeps its height and the rows already there are neither squeezed nor laid out again. (A
+    // list that had to grow would first squeeze every row into the old height, then stretch
+    // them all back: a turn that grows with the list.)
     void rebuild() {
         ++generation_;
-        // The old rows leave at once (hidden, then deleted a batch at a time); a visible list
-        // would lay itself out again for every row taken away.
-        QWidget* listWidget = rows_->parentWidget();
-        const bool wasVisible = listWidget->isVisible();
-        if (wasVisible && widgets_.size() > 1) listWidget->hide();
-        for (ProjectRow* w : widgets_) {
-            if (!w) continue;
-            w->hide();
-            rows_->removeWidget(w);
-            retired_.push_back(w);
+        for (QWidget* batch : batches_) {
+            batch->hide();
+            rows_->removeWidget(batch);
+            retired_.push_back(batch);
         }
-        if (wasVisible && widgets_.size() > 1) listWidget->show();
+        batches_.clear();
+        setReserve(0);
         widgets_.assign(static_cast<size_t>(list_->rowCount()), nullptr);
         const int notShown = list_->status().notShown;
         more_->setVisible(notShown > 0 && list_->rowCount() > 0);
@@ -104,33 +109,53 @@ class RowsView : public QObject {
 
     void buildFrom(int start, int generation) {
         if (generation != generation_) return;
-        QWidget* listWidget = rows_->parentWidget();
-        const int end = std::min(start + kRowsPerTurn, static_cast<int>(widgets_.size()));
-        // A visible list lays itself out again for every row added; a hidden one once.
-        const bool wasVisible = listWidget->isVisible();
-        if (end - start > 1 && wasVisible) listWidget->hide();
+        const int count = static_cast<int>(widgets_.size());
+        const int end = std::min(start + kRowsPerTurn, count);
+        if (start >= end) return;
+        auto* batch = new QWidget;
+        auto* layout = new QVBoxLayout(batch);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(rows_->spacing());
         for (int i = start; i < end; ++i) {
             const model::ProjectRecord* r = list_->at(i);
             auto* row = new ProjectRow(list_, prefs_, services_, *r);
             row->render(*r, list_->tools());
-            rows_->insertWidget(i, row);
+            layout->addWidget(row);
             widgets_[static_cast<size_t>(i)] = row;
         }
-        if (end - start > 1 && wasVisible) listWidget->show();
-        if (end < static_cast<int>(widgets_.size())) {
+        // Its height at the list's width (the layout keeps the figure for that width); before
+        // the list has ever been laid out, at its preferred width.
+        const int width = rows_->contentsRect().width();
+        const int height = (width > 0 && batch->hasHeightForWidth() ? batch->heightForWidth(width)
+                                                                    : batch->sizeHint().height()) +
+                           rows_->spacing();
+        if (start == 0) {
+            // Rows differ a little in height: the reserve errs on the large side, and whatever
+            // is left of it goes once the last batch is in.
+            setReserve((count - end) * height * 3 / (2 * (end - start)));
+        } else {
+            setReserve(end < count ? std::max(0, reserve_->sizeHint().height() - height) : 0);
+        }
+        rows_->insertWidget(static_cast<int>(batches_.size()), batch);
+        batches_.push_back(batch);
+        if (end < count) {
             QTimer::singleShot(0, this, [this, end, generation] { buildFrom(end, generation); });
         }
     }
 
+    void setReserve(int height) {
+        reserve_->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        rows_->invalidate();
+    }
+
+    // Deleting a row costs its widgets' destructors: one batch a turn.
     void scheduleRetire() {
         if (retired_.empty() || retiring_) return;
         retiring_ = true;
         QTimer::singleShot(0, this, [this] {
             retiring_ = false;
-            for (int n = 0; n < kRowsPerTurn && !retired_.empty(); ++n) {
-                delete retired_.back();
-                retired_.pop_back();
-            }
+            delete retired_.back();
+            retired_.pop_back();
             scheduleRetire();
         });
     }
@@ -141,7 +166,9 @@ class RowsView : public QObject {
     QSettings* prefs_;
     Services services_;
     std::vector<ProjectRow*> widgets_;
-    std::vector<QPointer<ProjectRow>> retired_;
+    std::vector<QWidget*> batches_;
+    QSpacerItem* reserve_;
+    std::vector<QPointer<QWidget>> retired_;
     bool retiring_ = false;
     int generation_ = 0;
 };

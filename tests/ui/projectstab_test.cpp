@@ -104,6 +104,24 @@ TEST_F(ProjectsTabTest, ListBeyondTheCapShowsTheRest) {
     auto* more = uitest::label(tab, "moreProjects");
     EXPECT_TRUE(more->isVisibleTo(tab));
     EXPECT_EQ(more->text(), "… und 3 weitere Projekte");
+
+    // The rows come a batch at a time, in the list's order, and once the last is in, no blank
+    // room for rows still to come is left above the closing line.
+    const QStringList names = rowNames();
+    EXPECT_EQ(names.front(), "P0");
+    EXPECT_EQ(names.back(), "P999");
+    QLabel* lastName = nullptr;
+    for (auto* l : tab->findChildren<QLabel*>("projectName")) {
+        if (l->text() == "P999") lastName = l;
+    }
+    ASSERT_TRUE(lastName);
+    QWidget* lastRow = lastName->parentWidget();
+    QWidget* list = more->parentWidget();
+    const auto gap = [&] {
+        return more->mapTo(list, QPoint()).y() -
+               lastRow->mapTo(list, QPoint(0, lastRow->height())).y();
+    };
+    TW_EXPECT_EVENTUALLY(gap() >= 0 && gap() < 40);
 }
 
 TEST_F(ProjectsTabTest, AccountFailureAddsTheGitLabHint) {
