@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,7 @@ class ProgressReader {
 struct GitOutput {
     std::string out;
     std::string err;
+    bool no = false;  // GitRun::exitOneIsNo and git ended with status 1
 };
 
 // Runs git with args in dir (empty: the current folder) for `step`. Its environment is the
@@ -77,8 +79,18 @@ struct GitRun {
     EnvList env = {};
     bool transfer = false;
     ProgressFn progress = {};
+    // Exit status 1 is an answer, not a failure (GitOutput::no).
+    bool exitOneIsNo = false;
 };
 base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call);
+
+// A question whose "no" is git's exit status 1 ("rev-parse -q --verify", "symbolic-ref -q"):
+// the first line of the answer, nothing for "no", and an error for any other end (a deadline, a
+// cancel, a folder that is no working copy), which must never pass for "no".
+base::Result<std::optional<std::string>> askGit(const base::Context& ctx, GitRun call);
+
+// The failure of a call made without git on the search path.
+base::Error notInstalled(Step step);
 
 // Fails with NotTopLevel unless dir has its own ".git" and git sees dir as the top of the
 // working copy. Called before anything that writes.

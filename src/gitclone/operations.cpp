@@ -11,10 +11,6 @@ bool isBlank(const std::string& s) {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-base::Error notInstalled(Step step) {
-    return gitError(step, Failure::NotInstalled, {}, ErrGitNotInstalled);
-}
-
 std::filesystem::path fsPath(const std::string& s) {
     return std::filesystem::path(std::u8string(s.begin(), s.end()));
 }
@@ -47,18 +43,6 @@ base::Result<bool> listsSomething(const base::Context& ctx, Step step, const std
 base::Error runStep(const base::Context& ctx, Step step, const std::string& dir,
                     std::vector<std::string> args) {
     return runGit(ctx, {step, dir, std::move(args)}).error();
-}
-
-// The commit HEAD names, or empty on an unborn branch.
-std::string headCommit(const base::Context& ctx, Step step, const std::string& dir) {
-    auto out = runGit(ctx, {step, dir, {"rev-parse", "-q", "--verify", "HEAD^{commit}"}});
-    return out.ok() ? std::string(out->out.substr(0, out->out.find('\n'))) : std::string();
-}
-
-// The current branch's short name, or empty when HEAD is detached.
-std::string currentBranch(const base::Context& ctx, Step step, const std::string& dir) {
-    auto out = runGit(ctx, {step, dir, {"symbolic-ref", "--short", "-q", "HEAD"}});
-    return out.ok() ? std::string(out->out.substr(0, out->out.find('\n'))) : std::string();
 }
 
 }  // namespace
@@ -143,9 +127,10 @@ base::Error Merge(const base::Context& ctx, const std::string& dir) {
     const base::Context own = base::Context::background();
     if (auto err = requireTopLevel(own, Step::Merge, dir)) return err;
     auto fetched =
-        runGit(own, {Step::Merge, dir, {"rev-parse", "-q", "--verify", "FETCH_HEAD^{commit}"}});
-    if (!fetched.ok() || isBlank(fetched->out)) return {};  // nothing fetched, nothing to merge
-    const std::string commit = fetched->out.substr(0, fetched->out.find('\n'));
+        askGit(own, {Step::Merge, dir, {"rev-parse", "-q", "--verify", "FETCH_HEAD^{commit}"}});
+    if (!fetched.ok()) return fetched.error();
+    if (!*fetched || isBlank(**fetched)) return {};  // nothing fetched, nothing to merge
+    const std::string commit = **fetched;
     // A merge whatever pull.rebase says, since the conflict handling expects one; FETCH_HEAD's
     // first commit only, as it holds every fetched branch.
     return runStep(own, Step::Merge, dir, {"merge", "--no-edit", commit});
@@ -163,8 +148,15 @@ base::Error Push(const base::Context& ctx, const std::string& dir, const std::st
     const auto remote = authenticatedURL(Step::Push, rawURL, creds);
     if (!remote.ok()) return remote.error();
     if (auto err = requireTopLevel(ctx, Step::Push, dir)) return err;
-    const std::string branch = currentBranch(ctx, Step::Push, dir);
-    const std::string commit = headCommit(ctx, Step::Push, dir);
+    // The branch (none when HEAD is detached) and its commit (none on an unborn branch).
+    const auto branchName =
+        askGit(ctx, {Step::Push, dir, {"symbolic-ref", "--short", "-q", "HEAD"}});
+    if (!branchName.ok()) return branchName.error();
+    const auto head =
+        askGit(ctx, {Step::Push, dir, {"rev-parse", "-q", "--verify", "HEAD^{commit}"}});
+    if (!head.ok()) return head.error();
+    const std::string branch = branchName->value_or("");
+    const std::string commit = head->value_or("");
     std::vector<std::string> args{"push", "--progress", remote->url};
     // Exactly the commit read here goes up, so the tracking ref can be set to it afterwards.
     if (!branch.empty() && !commit.empty()) args.push_back(commit + ":refs/heads/" + branch);

@@ -159,6 +159,9 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     }
     base::RunOutput out = base::run(bounded, cmd, options);
     if (!out.error) return GitOutput{std::move(out.standardOutput), std::move(out.standardError)};
+    if (call.exitOneIsNo && out.exitStatus == 1) {
+        return GitOutput{std::move(out.standardOutput), std::move(out.standardError), true};
+    }
 
     if (out.error.is(base::ErrCanceled)) {
         return gitError(call.step, Failure::Canceled, {}, out.error);
@@ -181,6 +184,18 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
         return gitError(call.step, Failure::DubiousOwnership, std::move(detail), out.error);
     }
     return gitError(call.step, Failure::GitFailed, std::move(detail), out.error);
+}
+
+base::Result<std::optional<std::string>> askGit(const base::Context& ctx, GitRun call) {
+    call.exitOneIsNo = true;
+    auto answer = runGit(ctx, call);
+    if (!answer.ok()) return answer.error();
+    if (answer->no) return std::optional<std::string>();
+    return std::optional<std::string>(answer->out.substr(0, answer->out.find('\n')));
+}
+
+base::Error notInstalled(Step step) {
+    return gitError(step, Failure::NotInstalled, {}, ErrGitNotInstalled);
 }
 
 base::Error requireTopLevel(const base::Context& ctx, Step step, const std::string& dir) {

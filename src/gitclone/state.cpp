@@ -6,10 +6,6 @@ namespace gitclone {
 
 namespace {
 
-base::Error notInstalled(Step step) {
-    return gitError(step, Failure::NotInstalled, {}, ErrGitNotInstalled);
-}
-
 // The fields of a "-z" listing.
 std::vector<std::string> fields(const std::string& out) {
     std::vector<std::string> result;
@@ -115,17 +111,18 @@ base::Result<State> ReadState(const base::Context& ctx, const std::string& dir) 
     if (!unmerged.ok()) return unmerged.error();
     state.conflict = *merging || !unmerged->empty();
 
-    auto branch = runGit(ctx, {Step::Status, dir, {"symbolic-ref", "--short", "-q", "HEAD"}});
-    if (!branch.ok()) return state;  // detached: nothing to compare with
-    const std::string name = branch->out.substr(0, branch->out.find('\n'));
-    const std::string tracking = "refs/remotes/origin/" + name;
-    if (!runGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", tracking + "^{commit}"}})
-             .ok()) {
-        return state;
-    }
+    auto branch = askGit(ctx, {Step::Status, dir, {"symbolic-ref", "--short", "-q", "HEAD"}});
+    if (!branch.ok()) return branch.error();
+    if (!*branch) return state;  // detached: nothing to compare with
+    const std::string tracking = "refs/remotes/origin/" + **branch;
+    auto known =
+        askGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", tracking + "^{commit}"}});
+    if (!known.ok()) return known.error();
+    if (!*known) return state;
     // An unborn branch has nothing to send; everything online is new.
-    const bool born =
-        runGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", "HEAD"}}).ok();
+    auto head = askGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", "HEAD"}});
+    if (!head.ok()) return head.error();
+    const bool born = head->has_value();
     auto counts = output(
         ctx, Step::Status, dir,
         born ? std::vector<std::string>{"rev-list", "--left-right", "--count", tracking + "...HEAD"}
@@ -173,11 +170,10 @@ base::Error AbortMerge(const base::Context& ctx, const std::string& dir) {
 
 base::Result<bool> MergeInProgress(const base::Context& ctx, const std::string& dir) {
     if (!Available()) return notInstalled(Step::Status);
-    // rev-parse fails quietly both for a missing MERGE_HEAD and for a folder that is no working
-    // copy; asking for the git folder first tells them apart.
-    auto gitDir = runGit(ctx, {Step::Status, dir, {"rev-parse", "--git-dir"}});
-    if (!gitDir.ok()) return gitDir.error();
-    return runGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", "MERGE_HEAD"}}).ok();
+    // Outside a working copy rev-parse ends with another status than 1: an error.
+    auto merging = askGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", "MERGE_HEAD"}});
+    if (!merging.ok()) return merging.error();
+    return merging->has_value();
 }
 
 base::Error CommitMerge(const base::Context& ctx, const std::string& dir) {

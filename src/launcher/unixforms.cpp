@@ -75,6 +75,7 @@ base::Result<base::Command> linuxTerminalCommand(const std::string& dir, const s
                                                  const std::string& prompt) {
     if (program.empty()) {
         for (const Emulator& e : kEmulators) {
+            if (!prompt.empty() && !e.takesArguments) continue;
             if (const auto path = lookPath(e.name)) {
                 return emulatorCommand(e, *path, dir, command, prompt);
             }

@@ -16,8 +16,9 @@ extern const std::vector<std::string> kLinuxTerminals;
 // Linux: an empty setting takes the first of kLinuxTerminals found on PATH, with that
 // emulator's own options for the working folder and the command. A named program that is one
 // of those emulators gets the same options; any other is started without arguments. Every
-// form also starts in `dir`. A prompt follows the command as its one argument. An error when no
-// emulator is found, or when a prompt is given to one that takes the command as a single word.
+// form also starts in `dir`. A prompt follows the command as its one argument; with a prompt the
+// empty setting passes over emulators that take the command as a single word, and a named one of
+// those is an error. An error too when no emulator is found.
 base::Result<base::Command> linuxTerminalCommand(const std::string& dir, const std::string& command,
                                                  const std::string& program,
                                                  const LookPath& lookPath,

@@ -62,6 +62,7 @@ ProjectList::~ProjectList() {
     // Work under way ends with the list it reports to.
     for (auto& [key, record] : running_) {
         if (record->context) record->context->cancel();
+        record->afterRefresh = nullptr;  // the step waiting for a state refresh never starts
     }
 }
 
@@ -146,6 +147,7 @@ void ProjectList::clearAll() {
     ++loadGeneration_;
     for (auto& [key, record] : running_) {
         if (record->context) record->context->cancel();
+        record->afterRefresh = nullptr;  // the step waiting for a state refresh never starts
     }
     running_.clear();
     for (const auto& record : stateQueue_) record->refreshing = false;
@@ -397,9 +399,16 @@ void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error e
     if (op == Operation::Clone) {
         record->state = outcome == Outcome::Cloned ? ProjectState::Cloned : ProjectState::NotCloned;
     } else if (op == Operation::Resolve) {
-        record->state = outcome == Outcome::MergeAborted || outcome == Outcome::Synchronised
-                            ? ProjectState::Cloned
-                            : ProjectState::Conflict;
+        // A failed step with no file left in conflict (a push after the merge commit) is a
+        // failed synchronisation; a merge still open shows again through the git state.
+        const bool filesLeft = !record->conflicts || !record->conflicts->empty();
+        if (outcome == Outcome::MergeAborted || outcome == Outcome::Synchronised) {
+            record->state = ProjectState::Cloned;
+        } else if (outcome == Outcome::ResolveFailed && !filesLeft) {
+            record->state = ProjectState::Failed;
+        } else {
+            record->state = ProjectState::Conflict;
+        }
     } else if (outcome == Outcome::Conflict) {
         record->state = ProjectState::Conflict;
     } else if (outcome == Outcome::SyncFailed) {
@@ -407,9 +416,13 @@ void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error e
     } else {
         record->state = ProjectState::Cloned;
     }
-    running_.erase(record->key);
+    // A record left behind by a sign-out is neither running nor looked at again; a record of
+    // the same key may be running by now.
+    if (auto it = running_.find(record->key); it != running_.end() && it->second == record) {
+        running_.erase(it);
+    }
     changed(record);
-    queueStateRefresh(record);
+    if (std::find(rows_.begin(), rows_.end(), record) != rows_.end()) queueStateRefresh(record);
 }
 
 std::function<void(const gitclone::Progress&)> ProjectList::progressReporter(
@@ -577,6 +590,11 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
 void ProjectList::cancel(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->running == Operation::None || !record->cancelable) return;
+    if (record->afterRefresh) {
+        // Still waiting for the state refresh to end: nothing of the operation has run yet.
+        record->afterRefresh = nullptr;
+        return finish(record, Outcome::Canceled);
+    }
     if (record->context) record->context->cancel();
 }
 

@@ -143,7 +143,7 @@ class ConflictDialog : public QDialog {
   protected:
     // Files may be fixed outside (an editor, an assistant) while the dialog waits.
     void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (event->type() == QEvent::ActivationChange && isActiveWindow() && list_) {
             list_->readConflicts(key_);
         }
         QDialog::changeEvent(event);
@@ -151,7 +151,7 @@ class ConflictDialog : public QDialog {
 
   private:
     void render() {
-        const model::ProjectRecord* r = list_->find(key_);
+        const model::ProjectRecord* r = list_ ? list_->find(key_) : nullptr;
         if (!r) {
             reject();  // signed out or the project is gone
             return;
@@ -265,7 +265,8 @@ class ConflictDialog : public QDialog {
         showMessage(shown);
     }
 
-    model::ProjectList* list_;
+    // The window deletes the list before this dialog, which may still see its own deactivation.
+    QPointer<model::ProjectList> list_;
     QSettings* prefs_;
     std::string key_;
     Services services_;
@@ -288,17 +289,30 @@ class ConflictDialog : public QDialog {
 bool runsWhenOpened(const QString& path) {
     // Handed to the default handler these start something instead of opening an editor.
     static const QStringList kRunnable = {
-        QStringLiteral("bat"),      QStringLiteral("cmd"),      QStringLiteral("ps1"),
-        QStringLiteral("psm1"),     QStringLiteral("js"),       QStringLiteral("jse"),
-        QStringLiteral("vbs"),      QStringLiteral("vbe"),      QStringLiteral("exe"),
-        QStringLiteral("lnk"),      QStringLiteral("com"),      QStringLiteral("msi"),
-        QStringLiteral("scr"),      QStringLiteral("wsf"),      QStringLiteral("wsh"),
-        QStringLiteral("hta"),      QStringLiteral("jar"),      QStringLiteral("py"),
-        QStringLiteral("pyw"),      QStringLiteral("sh"),       QStringLiteral("pif"),
-        QStringLiteral("cpl"),      QStringLiteral("msc"),      QStringLiteral("reg"),
-        QStringLiteral("url"),      QStringLiteral("scf"),      QStringLiteral("inf"),
-        QStringLiteral("desktop"),  QStringLiteral("appimage"), QStringLiteral("application"),
-        QStringLiteral("appref-ms")};
+        QStringLiteral("bat"),        QStringLiteral("cmd"),
+        QStringLiteral("ps1"),        QStringLiteral("psm1"),
+        QStringLiteral("js"),         QStringLiteral("jse"),
+        QStringLiteral("vbs"),        QStringLiteral("vbe"),
+        QStringLiteral("exe"),        QStringLiteral("lnk"),
+        QStringLiteral("com"),        QStringLiteral("msi"),
+        QStringLiteral("scr"),        QStringLiteral("wsf"),
+        QStringLiteral("wsh"),        QStringLiteral("hta"),
+        QStringLiteral("jar"),        QStringLiteral("py"),
+        QStringLiteral("pyw"),        QStringLiteral("sh"),
+        QStringLiteral("pif"),        QStringLiteral("cpl"),
+        QStringLiteral("msc"),        QStringLiteral("reg"),
+        QStringLiteral("url"),        QStringLiteral("scf"),
+        QStringLiteral("inf"),        QStringLiteral("desktop"),
+        QStringLiteral("appimage"),   QStringLiteral("application"),
+        QStringLiteral("appref-ms"),  QStringLiteral("chm"),
+        QStringLiteral("ws"),         QStringLiteral("vb"),
+        QStringLiteral("msp"),        QStringLiteral("mst"),
+        QStringLiteral("gadget"),     QStringLiteral("settingcontent-ms"),
+        QStringLiteral("library-ms"), QStringLiteral("search-ms"),
+        QStringLiteral("xbap"),       QStringLiteral("psc1"),
+        QStringLiteral("command"),    QStringLiteral("terminal"),
+        QStringLiteral("tool"),       QStringLiteral("app"),
+        QStringLiteral("pkg")};
     // Windows drops trailing dots and spaces: "x.bat." is "x.bat".
     QString name = QFileInfo(path).fileName();
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);

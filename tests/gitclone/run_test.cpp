@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include "gitclone/internal.h"
 #include "gitfixture.h"
@@ -166,6 +167,29 @@ TEST_F(FakeGit, CredentialsStayOffTheCommandLines) {
     EXPECT_THAT(calls, ::testing::HasSubstr("push --progress https://gitlab.example/p.git\n"));
     EXPECT_EQ(calls.find("s3cret"), std::string::npos);
     EXPECT_EQ(calls.find("old"), std::string::npos);
+}
+
+TEST_F(FakeGit, AQuestionThatFailsIsAnErrorNeverANo) {
+    // Exit status 1 is git's "no" for "symbolic-ref -q" and "rev-parse -q --verify"; another
+    // status (128: a broken repository) must not pass for it, or a push would go out without
+    // its branch and a state would call HEAD detached.
+    const std::string wc = path("wc");
+    QDir().mkpath(QString::fromStdString(wc + "/.git"));
+    const struct {
+        const char* status;
+        bool failed;
+    } cases[] = {{"1", false}, {"128", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        setEnv("FAKE_GIT_FAIL_ON", "symbolic-ref");
+        setEnv("FAKE_GIT_STATUS", c.status);
+        EXPECT_EQ(bool(ReadState(bg, wc).error()), c.failed);
+        QFile::remove(QString::fromStdString(path("calls")));
+        EXPECT_EQ(bool(Push(bg, wc, "https://gitlab.example/p.git", {})), c.failed);
+        EXPECT_EQ(readFile(path("calls")).find("push") != std::string::npos, !c.failed);
+        setEnv("FAKE_GIT_FAIL_ON", "rev-parse");
+        EXPECT_EQ(bool(MergeInProgress(bg, wc).error()), c.failed);
+    }
 }
 
 TEST_F(FakeGit, EveryOperationNeedsGitOnPath) {

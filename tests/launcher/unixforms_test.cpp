@@ -78,10 +78,15 @@ TEST(LauncherLinuxForms, PromptFollowsTheCommandWhereTheEmulatorTakesArguments) 
     ASSERT_TRUE(cmd.ok()) << cmd.error().message();
     EXPECT_EQ(cmd->args,
               (Args{"--workdir", "/p", "-e", "/opt/bin/codex", "L\xC3\xB6se den Konflikt."}));
-    // tilix reads its command as one word by rules of its own: no prompt for it.
+    // tilix reads its command as one word by rules of its own: no prompt for it, and the empty
+    // setting takes the next emulator instead.
     EXPECT_FALSE(
         launcher::linuxTerminalCommand("/p", "/opt/bin/codex", "tilix", pathWith({}), "Hallo")
             .ok());
+    cmd = launcher::linuxTerminalCommand("/p", "/opt/bin/codex", "", pathWith({"tilix", "xterm"}),
+                                         "Hallo");
+    ASSERT_TRUE(cmd.ok()) << cmd.error().message();
+    EXPECT_EQ(cmd->program, "/opt/bin/xterm");
     const struct {
         const char* program;
         bool starts;

@@ -1,10 +1,10 @@
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QThread>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -293,6 +293,11 @@ TEST_F(ProjectRowTest, MissingProgramsDisableTheirButtons) {
 
 // The remote answers slowly: every pack it sends waits first (git runs this in place of
 // pack-objects, with the real command appended), every push waits in a hook.
+QString stateLine(QWidget* r) {
+    QLabel* l = uitest::label(r, "projectState");
+    return l && l->isVisibleTo(r) ? l->text() : QString();
+}
+
 void slowRemote(const QString& home, const QString& remote, int seconds) {
     QFile cfg(home + "/.gitconfig");
     ASSERT_TRUE(cfg.open(QIODevice::Append));
@@ -347,25 +352,46 @@ TEST_F(ProjectRowTest, CancelledCloneLeavesNoFolder) {
 TEST_F(ProjectRowTest, CancelledFetchLeavesNoLockAndNoMerge) {
     build();
     clone();
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell");  // the refresh after the clone is over
     changeOnline("neu.txt", "von dort\n");
-    slowRemote(path("home"), remote, 5);
+    // The remote notes when it starts to send, then takes its time.
+    const QString sending = path("sending");
+    QFile cfg(path("home/.gitconfig"));
+    ASSERT_TRUE(cfg.open(QIODevice::Append));
+    cfg.write("[uploadpack]\n\tpackObjectsHook = touch '" + sending.toUtf8() + "' && sleep 5 &&\n");
+    cfg.close();
     uitest::button(row, "Synchronisieren")->click();
-    TW_ASSERT_EVENTUALLY(uitest::button(row, "Abbrechen")->isVisible());
-    QThread::msleep(300);  // into the fetch
+    TW_ASSERT_EVENTUALLY(QFileInfo::exists(sending));
     uitest::button(row, "Abbrechen")->click();
     TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");
+    const gitclone::GitError* cause = projects->at(0)->error.as<gitclone::GitError>();
+    ASSERT_TRUE(cause);
+    EXPECT_EQ(cause->step, gitclone::Step::Fetch);
+    EXPECT_EQ(cause->failure, gitclone::Failure::Canceled);
     EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
     EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
     EXPECT_FALSE(QFileInfo::exists(folder() + "/neu.txt"));
     EXPECT_TRUE(uitest::button(row, "Synchronisieren")->isEnabled());
 }
 
-// --- Where each project stands, and the conflict assistant ---
-
-QString stateLine(QWidget* r) {
-    QLabel* l = uitest::label(r, "projectState");
-    return l && l->isVisibleTo(r) ? l->text() : QString();
+TEST_F(ProjectRowTest, CancelWhileTheStateIsStillReadEndsAtOnce) {
+    build();
+    clone();
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell");
+    slowRemote(path("home"), remote, 5);
+    reload();  // its state refresh now waits for the slow remote, and the sync waits for it
+    uitest::button(row, "Synchronisieren")->click();
+    QPushButton* cancel = uitest::button(row, "Abbrechen");
+    ASSERT_TRUE(cancel->isVisible());
+    QElapsedTimer waited;
+    waited.start();
+    cancel->click();
+    TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");
+    EXPECT_LT(waited.elapsed(), 3000);
+    EXPECT_TRUE(uitest::button(row, "Synchronisieren")->isEnabled());
 }
+
+// --- Where each project stands, and the conflict assistant ---
 
 TEST_F(ProjectRowTest, StateLineShowsWhereTheWorkingCopyStands) {
     build();
