@@ -427,11 +427,8 @@ void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error e
 
 std::function<void(const gitclone::Progress&)> ProjectList::progressReporter(
     const RecordPtr& record) {
-    // Only changes are handed over: git repeats the same figure many times a second.
-    auto last = std::make_shared<std::pair<int, int>>(-1, -1);
-    return [post = base::UiPostTo<ProjectList>(this), record, last](const gitclone::Progress& p) {
-        if (last->first == p.phase && last->second == p.percent) return;
-        *last = {p.phase, p.percent};
+    // The git layer reports changes of phase or percent only.
+    return [post = base::UiPostTo<ProjectList>(this), record](const gitclone::Progress& p) {
         post([record, p](ProjectList* self) {
             if (record->running == Operation::None) return;
             record->progress = p;

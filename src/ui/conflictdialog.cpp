@@ -59,9 +59,7 @@ bool sameFiles(const std::vector<gitclone::ConflictedFile>& a,
 }
 
 QLabel* plainLabel(const QString& s, const char* objectName) {
-    auto* label = new QLabel(s);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = newPlainLabel(s, objectName);
     label->setWordWrap(true);
     return label;
 }

@@ -10,6 +10,13 @@ void setBold(QLabel* label) {
     label->setFont(f);
 }
 
+QLabel* newPlainLabel(const QString& text, const char* objectName) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 std::pair<QScrollArea*, QVBoxLayout*> newScrollList() {
     auto* list = new QWidget;
     auto* layout = new QVBoxLayout(list);

@@ -11,6 +11,8 @@
 namespace ui {
 
 void setBold(QLabel* label);
+// A label that shows its text as it is (never as markup: names and messages come from outside).
+QLabel* newPlainLabel(const QString& text, const char* objectName);
 // A vertically scrolling list: widgets inserted before the final stretch stay at the top.
 std::pair<QScrollArea*, QVBoxLayout*> newScrollList();
 QFrame* newSeparator();

@@ -48,13 +48,6 @@ bool folderThereFor(const model::ProjectRecord& r) {
 }
 
 // Outside text (names, addresses, git's words) is never read as markup.
-QLabel* plainLabel(const QString& s, const char* objectName) {
-    auto* label = new QLabel(s);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 }  // namespace
 
 QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools) {
@@ -119,16 +112,16 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     setObjectName(QStringLiteral("projectRow"));
     setAccessibleName(text(record.project.Name));
 
-    auto* name = plainLabel(text(record.project.Name), "projectName");
+    auto* name = newPlainLabel(text(record.project.Name), "projectName");
     setBold(name);
-    auto* url = plainLabel(text(record.project.GitURL), "projectUrl");
+    auto* url = newPlainLabel(text(record.project.GitURL), "projectUrl");
     // Name and address come from the service: a long one is cut off, not a reason to scroll.
     for (QLabel* l : {name, url}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     url->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    status_ = plainLabel({}, "projectStatus");
+    status_ = newPlainLabel({}, "projectStatus");
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    gitState_ = plainLabel({}, "projectState");
+    gitState_ = newPlainLabel({}, "projectState");
     gitState_->hide();
 
     auto makeButton = [this](const QString& label) {
