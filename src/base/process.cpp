@@ -5,7 +5,8 @@ namespace base {
 const Error ErrSilent = Error::make("Programm blieb zu lange ohne Ausgabe");
 
 Error notFoundError(const std::string& name) {
-    return Error::make("Programm \"" + name + "\" wurde im Suchpfad nicht gefunden");
+    return Error::withPayload("Programm \"" + name + "\" wurde im Suchpfad nicht gefunden",
+                              ProgramNotFound{name});
 }
 
 RunOutput run(const Context& ctx, const Command& cmd, const RunOptions& options) {

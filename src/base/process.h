@@ -82,7 +82,11 @@ Error startDetached(const Command& cmd);
 // absolute. The current folder is never searched.
 std::optional<std::string> lookPath(const std::string& name);
 
-// The error run() and startDetached() return for a program that is not on PATH.
+// The error run() and startDetached() return for a program that is not on PATH; it carries a
+// ProgramNotFound, which callers test for instead of the words.
+struct ProgramNotFound {
+    std::string name;
+};
 Error notFoundError(const std::string& name);
 
 }  // namespace base

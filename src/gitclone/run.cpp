@@ -172,7 +172,7 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     if (out.error.is(base::ErrSilent)) {
         return gitError(call.step, Failure::Stalled, {}, out.error);
     }
-    if (out.error.message() == base::notFoundError("git").message()) {
+    if (out.error.as<base::ProgramNotFound>()) {
         return gitError(call.step, Failure::NotInstalled, {}, ErrGitNotInstalled);
     }
     // git's words are the message; how it ended (status, kill) is not part of it. A merge
