@@ -620,7 +620,8 @@ void ProjectList::resolveStep(const std::string& key, ResolveFn step) {
     afterRefresh(record, [this, record, step = std::move(step)] {
         base::startWorker([post = base::UiPostTo<ProjectList>(this), record, step,
                            folder = record->folder, limit = stepLimit_] {
-            auto [outcome, err] = step(folder);
+            auto [outcome, err] =
+                step(base::Context::withTimeout(base::appContext(), limit), folder);
             const auto read = base::Context::withTimeout(base::appContext(), limit);
             auto files = gitclone::ConflictedFiles(read, folder);
             std::optional<std::vector<gitclone::ConflictedFile>> left;
@@ -634,9 +635,7 @@ void ProjectList::resolveStep(const std::string& key, ResolveFn step) {
 }
 
 void ProjectList::resolveFile(const std::string& key, const std::string& path, Resolution choice) {
-    const auto limit = stepLimit_;
-    resolveStep(key, [path, choice, limit](const std::string& folder) {
-        const auto ctx = base::Context::withTimeout(base::appContext(), limit);
+    resolveStep(key, [path, choice](const base::Context& ctx, const std::string& folder) {
         base::Error err;
         switch (choice) {
             case Resolution::KeepMine:
@@ -654,9 +653,7 @@ void ProjectList::resolveFile(const std::string& key, const std::string& path, R
 }
 
 void ProjectList::abortMerge(const std::string& key) {
-    const auto limit = stepLimit_;
-    resolveStep(key, [limit](const std::string& folder) {
-        const auto ctx = base::Context::withTimeout(base::appContext(), limit);
+    resolveStep(key, [](const base::Context& ctx, const std::string& folder) {
         base::Error err = gitclone::AbortMerge(ctx, folder);
         return std::pair{err ? Outcome::ResolveFailed : Outcome::MergeAborted, err};
     });
@@ -665,11 +662,10 @@ void ProjectList::abortMerge(const std::string& key) {
 void ProjectList::finishMerge(const std::string& key) {
     const RecordPtr record = recordFor(key);
     if (!record) return;
-    const auto limit = stepLimit_;
     resolveStep(key,
-                [limit, url = record->project.GitURL, credentials = credentials_](
+                [url = record->project.GitURL, credentials = credentials_](
+                    const base::Context& ctx,
                     const std::string& folder) -> std::pair<Outcome, base::Error> {
-                    const auto ctx = base::Context::withTimeout(base::appContext(), limit);
                     auto left = gitclone::HasConflicts(ctx, folder);
                     if (!left.ok()) return {Outcome::ResolveFailed, left.error()};
                     if (left.value())

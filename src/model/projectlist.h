@@ -120,8 +120,10 @@ class ProjectList : public QAbstractListModel {
     // that no two git runs of one project overlap.
     void afterRefresh(const RecordPtr& record, std::function<void()> step);
     // One step of the conflict assistant in a worker: what it returns is the outcome, then the
-    // conflicted files are read again.
-    using ResolveFn = std::function<std::pair<Outcome, base::Error>(const std::string& folder)>;
+    // conflicted files are read again. ctx carries the step's own deadline and no cancel, since
+    // a step is never cut off half-way.
+    using ResolveFn = std::function<std::pair<Outcome, base::Error>(const base::Context& ctx,
+                                                                    const std::string& folder)>;
     void resolveStep(const std::string& key, ResolveFn step);
 
     Session* session_;

@@ -128,6 +128,7 @@ class ProjectRowTest : public uitest::ScreenTest {
         uitest::button(row, "Klonen")->click();
         TW_ASSERT_EVENTUALLY(status() == "Geklont.");
     }
+    QString syncUntilTheRemoteSends(int seconds);
     QDialog* commitDialog() {
         QDialog* d = nullptr;
         testenv::waitUntil([&] {
@@ -349,19 +350,28 @@ TEST_F(ProjectRowTest, CancelledCloneLeavesNoFolder) {
     EXPECT_FALSE(QFileInfo::exists(folder()));
 }
 
-TEST_F(ProjectRowTest, CancelledFetchLeavesNoLockAndNoMerge) {
+// A cloned project one commit behind, whose remote notes in a file when it starts to send and
+// then takes `seconds`: presses "Synchronisieren" and returns that file's path once the sync's
+// fetch is sending (empty when it never did).
+QString ProjectRowTest::syncUntilTheRemoteSends(int seconds) {
     build();
     clone();
-    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell");  // the refresh after the clone is over
+    // The refresh after the clone is over, so the next fetch is the sync's own.
+    if (!testenv::waitUntil([&] { return stateLine(row) == "Aktuell"; })) return {};
     changeOnline("neu.txt", "von dort\n");
-    // The remote notes when it starts to send, then takes its time.
     const QString sending = path("sending");
     QFile cfg(path("home/.gitconfig"));
-    ASSERT_TRUE(cfg.open(QIODevice::Append));
-    cfg.write("[uploadpack]\n\tpackObjectsHook = touch '" + sending.toUtf8() + "' && sleep 5 &&\n");
+    if (!cfg.open(QIODevice::Append)) return {};
+    cfg.write("[uploadpack]\n\tpackObjectsHook = touch '" + sending.toUtf8() + "' && sleep " +
+              QByteArray::number(seconds) + " &&\n");
     cfg.close();
     uitest::button(row, "Synchronisieren")->click();
-    TW_ASSERT_EVENTUALLY(QFileInfo::exists(sending));
+    return testenv::waitUntil([&] { return QFileInfo::exists(sending); }) ? sending : QString();
+}
+
+TEST_F(ProjectRowTest, CancelledFetchLeavesNoLockAndNoMerge) {
+    const QString sending = syncUntilTheRemoteSends(5);
+    ASSERT_FALSE(sending.isEmpty());
     uitest::button(row, "Abbrechen")->click();
     TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");
     const gitclone::GitError* cause = projects->at(0)->error.as<gitclone::GitError>();
@@ -372,6 +382,17 @@ TEST_F(ProjectRowTest, CancelledFetchLeavesNoLockAndNoMerge) {
     EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
     EXPECT_FALSE(QFileInfo::exists(folder() + "/neu.txt"));
     EXPECT_TRUE(uitest::button(row, "Synchronisieren")->isEnabled());
+}
+
+TEST_F(ProjectRowTest, SyncEndedBySignOutFetchesNothingAfterwards) {
+    const QString sending = syncUntilTheRemoteSends(2);
+    ASSERT_FALSE(sending.isEmpty());
+    QFile::remove(sending);
+    session->signOut();
+    TW_ASSERT_EVENTUALLY(visibleRows().empty());
+    // The cancelled sync ends; a state refresh of its record would fetch once more, with the
+    // credentials of a session that is over.
+    EXPECT_FALSE(testenv::waitUntil([&] { return QFileInfo::exists(sending); }, 3000));
 }
 
 TEST_F(ProjectRowTest, CancelWhileTheStateIsStillReadEndsAtOnce) {
