@@ -36,7 +36,7 @@ void InstallQueue::startNext() {
     waiting_.pop_front();
     const std::string tool = *running_;
     emit stateChanged(QString::fromStdString(tool));
-    base::startWorker([tool, post = base::UiPostTo<InstallQueue>(this)] {
+    base::startWorker([tool, post = post_] {
         // Not the application's context: ending the program must not end an installation.
         const base::Context ctx =
             base::Context::withTimeout(base::Context::background(), installer::kTotalLimit);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include "base/worker.h"
 #include "installer/installer.h"
 
 namespace model {
@@ -41,6 +42,9 @@ class InstallQueue : public QObject {
 
     std::deque<std::string> waiting_;
     std::optional<std::string> running_;
+    // What workers carry instead of this object: it hands their results over on the UI thread,
+    // and only while the object exists.
+    const base::UiPostTo<InstallQueue> post_{this};
 };
 
 }  // namespace model

@@ -174,54 +174,53 @@ void ProjectList::reload() {
     const int generation = ++loadGeneration_;
     const QString root = config::RootDir(*prefs_);
     auto client = tidewillowapi::NewClient(session_->apiBaseURL(), session_->token());
-    base::startWorker(
-        [post = base::UiPostTo<ProjectList>(this), generation, root, client = std::move(client)] {
-            Loaded loaded;
-            loaded.token = client.Token;
-            {
-                // One deadline for both requests.
-                const auto ctx =
-                    base::Context::withTimeout(base::appContext(), std::chrono::seconds(15));
-                auto account = client.GetAccount(ctx);
-                if (account.ok()) {
-                    loaded.credentials = {account->GitlabUsername, account->GitlabPassword};
-                } else {
-                    loaded.accountError = account.error();
-                }
-                auto projects = client.ListProjects(ctx);
-                if (projects.ok()) {
-                    loaded.projects = std::move(projects).value();
-                } else {
-                    loaded.listError = projects.error();
-                }
-                ctx.cancel();
+    base::startWorker([post = post_, generation, root, client = std::move(client)] {
+        Loaded loaded;
+        loaded.token = client.Token;
+        {
+            // One deadline for both requests.
+            const auto ctx =
+                base::Context::withTimeout(base::appContext(), std::chrono::seconds(15));
+            auto account = client.GetAccount(ctx);
+            if (account.ok()) {
+                loaded.credentials = {account->GitlabUsername, account->GitlabPassword};
+            } else {
+                loaded.accountError = account.error();
             }
-            loaded.total = static_cast<int>(loaded.projects.size());
-            if (loaded.total > kMaxProjectRows) loaded.projects.resize(kMaxProjectRows);
-
-            // Folder names and folder queries here, not on the UI thread.
-            std::vector<std::string> slugs;
-            slugs.reserve(loaded.projects.size());
-            for (const auto& p : loaded.projects) slugs.push_back(p.Slug);
-            const std::vector<bool> usable = usableFolderNames(slugs);
-            for (size_t i = 0; i < loaded.projects.size(); ++i) {
-                if (!usable[i]) {
-                    loaded.folders.emplace_back();
-                    loaded.exists.push_back(false);
-                    continue;
-                }
-                const QString folder = QDir::toNativeSeparators(QDir::cleanPath(
-                    root + QLatin1Char('/') + QString::fromStdString(loaded.projects[i].Slug)));
-                loaded.folders.push_back(folder.toStdString());
-                loaded.exists.push_back(QFileInfo(folder).isDir());
+            auto projects = client.ListProjects(ctx);
+            if (projects.ok()) {
+                loaded.projects = std::move(projects).value();
+            } else {
+                loaded.listError = projects.error();
             }
-            loaded.tools = lookupTools();
+            ctx.cancel();
+        }
+        loaded.total = static_cast<int>(loaded.projects.size());
+        if (loaded.total > kMaxProjectRows) loaded.projects.resize(kMaxProjectRows);
 
-            post([generation, loaded = std::move(loaded)](ProjectList* self) mutable {
-                if (generation != self->loadGeneration_) return;  // a newer load or a sign-out
-                self->apply(std::move(loaded));
-            });
+        // Folder names and folder queries here, not on the UI thread.
+        std::vector<std::string> slugs;
+        slugs.reserve(loaded.projects.size());
+        for (const auto& p : loaded.projects) slugs.push_back(p.Slug);
+        const std::vector<bool> usable = usableFolderNames(slugs);
+        for (size_t i = 0; i < loaded.projects.size(); ++i) {
+            if (!usable[i]) {
+                loaded.folders.emplace_back();
+                loaded.exists.push_back(false);
+                continue;
+            }
+            const QString folder = QDir::toNativeSeparators(QDir::cleanPath(
+                root + QLatin1Char('/') + QString::fromStdString(loaded.projects[i].Slug)));
+            loaded.folders.push_back(folder.toStdString());
+            loaded.exists.push_back(QFileInfo(folder).isDir());
+        }
+        loaded.tools = lookupTools();
+
+        post([generation, loaded = std::move(loaded)](ProjectList* self) mutable {
+            if (generation != self->loadGeneration_) return;  // a newer load or a sign-out
+            self->apply(std::move(loaded));
         });
+    });
 }
 
 void ProjectList::apply(Loaded loaded) {
@@ -314,10 +313,9 @@ void ProjectList::startStateRefreshes() {
         RecordPtr record = stateQueue_.front();
         stateQueue_.pop_front();
         ++stateRunning_;
-        base::startWorker([post = base::UiPostTo<ProjectList>(this), record,
-                           generation = stateGeneration_, folder = record->folder,
-                           url = record->project.GitURL, credentials = credentials_,
-                           limit = stepLimit_] {
+        base::startWorker([post = post_, record, generation = stateGeneration_,
+                           folder = record->folder, url = record->project.GitURL,
+                           credentials = credentials_, limit = stepLimit_] {
             // Only refs/remotes/origin/* move: nothing is merged here.
             bool online = false;
             if (!url.empty()) {
@@ -360,7 +358,7 @@ void ProjectList::afterRefresh(const RecordPtr& record, std::function<void()> st
 
 void ProjectList::refreshTools() {
     const int generation = ++toolsGeneration_;
-    base::startWorker([post = base::UiPostTo<ProjectList>(this), generation] {
+    base::startWorker([post = post_, generation] {
         ToolPaths tools = lookupTools();
         post([generation, tools = std::move(tools)](ProjectList* self) {
             if (generation != self->toolsGeneration_) return;
@@ -428,7 +426,7 @@ void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error e
 std::function<void(const gitclone::Progress&)> ProjectList::progressReporter(
     const RecordPtr& record) {
     // The git layer reports changes of phase or percent only.
-    return [post = base::UiPostTo<ProjectList>(this), record](const gitclone::Progress& p) {
+    return [post = post_, record](const gitclone::Progress& p) {
         post([record, p](ProjectList* self) {
             if (record->running == Operation::None) return;
             record->progress = p;
@@ -442,9 +440,9 @@ void ProjectList::clone(const std::string& key) {
     if (!record || record->running != Operation::None || record->state != ProjectState::NotCloned)
         return;
     startOperation(record, Operation::Clone);
-    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, ctx = *record->context,
-                       url = record->project.GitURL, folder = record->folder,
-                       credentials = credentials_, progress = progressReporter(record)] {
+    base::startWorker([post = post_, record, ctx = *record->context, url = record->project.GitURL,
+                       folder = record->folder, credentials = credentials_,
+                       progress = progressReporter(record)] {
         const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
         base::Error err = gitclone::Clone(transfer, url, folder, credentials, progress);
         post([record, err](ProjectList* self) {
@@ -464,8 +462,8 @@ void ProjectList::synchronise(const std::string& key) {
 }
 
 void ProjectList::syncCheck(const RecordPtr& record) {
-    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, ctx = *record->context,
-                       folder = record->folder, limit = stepLimit_] {
+    base::startWorker([post = post_, record, ctx = *record->context, folder = record->folder,
+                       limit = stepLimit_] {
         const auto step = base::Context::withTimeout(ctx, limit);
         auto fail = [&](base::Error err) {
             post([record, err](ProjectList* self) {
@@ -514,16 +512,16 @@ void ProjectList::provideIdentity(const std::string& key, const std::string& nam
     if (!confirmed) return finish(record, Outcome::Canceled);
     record->waitingForUser = false;
     changed(record);
-    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, ctx = *record->context,
-                       name, email, limit = stepLimit_] {
-        const auto step = base::Context::withTimeout(ctx, limit);
-        base::Error err = gitclone::SetGlobalIdentity(step, name, email);
-        post([record, err](ProjectList* self) {
-            if (record->running != Operation::Sync) return;
-            if (err) return self->finish(record, Outcome::SyncFailed, err);
-            self->continueAfterIdentity(record);
+    base::startWorker(
+        [post = post_, record, ctx = *record->context, name, email, limit = stepLimit_] {
+            const auto step = base::Context::withTimeout(ctx, limit);
+            base::Error err = gitclone::SetGlobalIdentity(step, name, email);
+            post([record, err](ProjectList* self) {
+                if (record->running != Operation::Sync) return;
+                if (err) return self->finish(record, Outcome::SyncFailed, err);
+                self->continueAfterIdentity(record);
+            });
         });
-    });
 }
 
 void ProjectList::provideCommitMessage(const std::string& key, const std::string& message,
@@ -538,9 +536,9 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
     record->waitingForUser = false;
     record->cancelable = true;
     changed(record);
-    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, ctx = *record->context,
-                       folder = record->folder, url = record->project.GitURL,
-                       credentials = credentials_, message = std::move(message), limit = stepLimit_,
+    base::startWorker([post = post_, record, ctx = *record->context, folder = record->folder,
+                       url = record->project.GitURL, credentials = credentials_,
+                       message = std::move(message), limit = stepLimit_,
                        progress = progressReporter(record)] {
         auto done = [&](Outcome outcome, base::Error err = {}) {
             if (err && isCanceled(err)) outcome = Outcome::Canceled;
@@ -598,8 +596,7 @@ void ProjectList::cancel(const std::string& key) {
 void ProjectList::readConflicts(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->running != Operation::None || record->folder.empty()) return;
-    base::startWorker([post = base::UiPostTo<ProjectList>(this), record, folder = record->folder,
-                       limit = stepLimit_] {
+    base::startWorker([post = post_, record, folder = record->folder, limit = stepLimit_] {
         const auto step = base::Context::withTimeout(base::appContext(), limit);
         auto files = gitclone::ConflictedFiles(step, folder);
         if (!files.ok()) return;
@@ -618,19 +615,19 @@ void ProjectList::resolveStep(const std::string& key, ResolveFn step) {
         return;
     startOperation(record, Operation::Resolve);
     afterRefresh(record, [this, record, step = std::move(step)] {
-        base::startWorker([post = base::UiPostTo<ProjectList>(this), record, step,
-                           folder = record->folder, limit = stepLimit_] {
-            auto [outcome, err] =
-                step(base::Context::withTimeout(base::appContext(), limit), folder);
-            const auto read = base::Context::withTimeout(base::appContext(), limit);
-            auto files = gitclone::ConflictedFiles(read, folder);
-            std::optional<std::vector<gitclone::ConflictedFile>> left;
-            if (files.ok()) left = std::move(files).value();
-            post([record, outcome, err, left = std::move(left)](ProjectList* self) {
-                if (left) record->conflicts = left;
-                self->finish(record, outcome, err);
+        base::startWorker(
+            [post = post_, record, step, folder = record->folder, limit = stepLimit_] {
+                auto [outcome, err] =
+                    step(base::Context::withTimeout(base::appContext(), limit), folder);
+                const auto read = base::Context::withTimeout(base::appContext(), limit);
+                auto files = gitclone::ConflictedFiles(read, folder);
+                std::optional<std::vector<gitclone::ConflictedFile>> left;
+                if (files.ok()) left = std::move(files).value();
+                post([record, outcome, err, left = std::move(left)](ProjectList* self) {
+                    if (left) record->conflicts = left;
+                    self->finish(record, outcome, err);
+                });
             });
-        });
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/worker.h"
 #include "gitclone/gitclone.h"
 #include "model/project.h"
 #include "model/session.h"
@@ -140,6 +141,9 @@ class ProjectList : public QAbstractListModel {
     int loadGeneration_ = 0;
     int toolsGeneration_ = 0;
     std::chrono::milliseconds stepLimit_ = gitclone::kStepLimit;
+    // What workers carry instead of this object: it hands their results over on the UI thread,
+    // and only while the object exists.
+    const base::UiPostTo<ProjectList> post_{this};
 };
 
 // State refreshes running at once, and how long each one's fetch may take.

@@ -42,7 +42,7 @@ Session::~Session() {
 
 void Session::start(std::chrono::milliseconds limit) {
     const int epoch = ++epoch_;
-    base::startWorker([post = base::UiPostTo<Session>(this), epoch, limit] {
+    base::startWorker([post = post_, epoch, limit] {
         auto stored = session::LoadToken(limit);
         post([epoch, stored = std::move(stored)](Session* self) {
             if (epoch != self->epoch_ || self->state_ != State::Unknown) return;
@@ -84,7 +84,7 @@ void Session::reloadAccount() {
     if (!signedIn()) return;
     const int epoch = epoch_;
     auto client = tidewillowapi::NewClient(apiBaseURL_, token_);
-    base::startWorker([post = base::UiPostTo<Session>(this), epoch, client = std::move(client)] {
+    base::startWorker([post = post_, epoch, client = std::move(client)] {
         const auto ctx = base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
         auto account = client.GetAccount(ctx);
         post([epoch, account = std::move(account), token = client.Token](Session* self) {
@@ -110,8 +110,7 @@ void Session::signIn() {
     setState(State::SigningIn);
     auto client = deviceauth::NewClient(apiBaseURL_);
 
-    base::startWorker([post = base::UiPostTo<Session>(this), epoch, ctx, open = open_,
-                       client = std::move(client)] {
+    base::startWorker([post = post_, epoch, ctx, open = open_, client = std::move(client)] {
         // Every hand-over is dropped once a newer sign-in or a sign-out took over.
         auto report = [post, epoch, ctx](std::function<void(Session*)> fn) {
             post([epoch, ctx, fn = std::move(fn)](Session* self) {
@@ -154,7 +153,7 @@ void Session::signOut() {
     const int epoch = ++epoch_;
     setState(State::SigningOut);
     auto client = deviceauth::NewClient(apiBaseURL_);
-    base::startWorker([post = base::UiPostTo<Session>(this), epoch, client = std::move(client)] {
+    base::startWorker([post = post_, epoch, client = std::move(client)] {
         // The stored token is the one the service is told about: a token already removed from
         // the store (by another program) is not sent anywhere.
         const auto stored = session::LoadToken(session::WorkerCallLimit);

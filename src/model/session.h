@@ -9,6 +9,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/worker.h"
 #include "deviceauth/client.h"
 #include "tidewillowapi/account.h"
 
@@ -96,6 +97,9 @@ class Session : public QObject {
     std::optional<base::Context> signInContext_;
     // Counts sign-ins and sign-outs, so a late answer for an earlier session changes nothing.
     int epoch_ = 0;
+    // What workers carry instead of this object: it hands their results over on the UI thread,
+    // and only while the object exists.
+    const base::UiPostTo<Session> post_{this};
 };
 
 // True when err is the service's answer 401: the token is no longer valid.

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include <future>
+#include <memory>
 
 #include <QThread>
 
@@ -39,6 +42,30 @@ TEST(Worker, CallDroppedWhenReceiverIsGone) {
     postAlive([&later] { later = true; });
     TW_ASSERT_EVENTUALLY(later);
     EXPECT_FALSE(ran);
+}
+
+TEST(Worker, WorkerOutlivingItsReceiverHandsNothingOver) {
+    // The worker carries only the guarded hand-over; the receiver goes while it runs.
+    auto* receiver = new QObject;
+    const base::UiPostTo<QObject> post(receiver);
+    std::promise<void> go;
+    std::shared_future<void> released = go.get_future().share();
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    base::startWorker([post, released, posted, ran] {
+        released.wait();
+        post([ran](QObject*) { *ran = true; });
+        *posted = true;
+    });
+    delete receiver;
+    go.set_value();
+    TW_ASSERT_EVENTUALLY(posted->load());
+    QObject alive;
+    bool later = false;
+    const base::UiPost postAlive(&alive);
+    postAlive([&later] { later = true; });
+    TW_ASSERT_EVENTUALLY(later);  // hand-overs run in order: the first one was dropped
+    EXPECT_FALSE(ran->load());
 }
 
 TEST(Worker, ManyBlockingWorkersRunAtOnce) {
