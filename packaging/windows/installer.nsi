@@ -180,7 +180,12 @@ Section "${APP}"
     ClearErrors
     ExecWait '"$OldUninstaller" /S _?=$OldFolder' $0
     IfErrors old_failed
-    StrCmp $0 0 installed_none
+    StrCmp $0 0 0 old_code
+      ; An uninstaller of an earlier release leaves itself behind when run in place.
+      Delete "$OldUninstaller"
+      RMDir "$OldFolder"
+      Goto installed_none
+    old_code:
     StrCmp $0 ${EXIT_RUNNING} 0 old_failed
       SetErrorLevel ${EXIT_RUNNING}
       Abort "${APP} läuft noch und wurde nicht geschlossen."
@@ -209,21 +214,29 @@ Section "${APP}"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; The copy started by an uninstaller run in place: waits for it to end, then removes it.
+; The copy started by an uninstaller run in place (/AUFRAEUMEN=its process id): waits for that
+; process to end, then removes its file and the folder, once; a file written there later (by an
+; installation that follows at once) is never touched.
 Function un.onInit
   ${GetParameters} $0
   ClearErrors
-  ${GetOptions} "$0" "/AUFRAEUMEN" $1
+  ${GetOptions} "$0" "/AUFRAEUMEN=" $1
   IfErrors done
-  StrCpy $1 0
+  System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p.r2'
+  StrCmp $2 0 wait_done
+    System::Call 'kernel32::WaitForSingleObject(p r2, i 30000)'
+    System::Call 'kernel32::CloseHandle(p r2)'
+  wait_done:
+  StrCpy $3 0
   again:
     ClearErrors
     Delete "$INSTDIR\uninstall.exe"
     IfErrors 0 gone
-    IntCmp $1 60 gone
-    IntOp $1 $1 + 1
-    Sleep 500
-    Goto again
+    ; Windows may release the file of an ended process a moment later.
+    IntCmp $3 10 gone
+    IntOp $3 $3 + 1
+    Sleep 200
+    IfFileExists "$INSTDIR\uninstall.exe" again gone
   gone:
   RMDir "$INSTDIR"
   Quit
@@ -244,7 +257,8 @@ Section "Uninstall"
     GetTempFileName $0
     Delete $0
     CopyFiles /SILENT "$EXEPATH" "$0.exe"
-    Exec '"$0.exe" /S /AUFRAEUMEN _?=$INSTDIR'
+    System::Call 'kernel32::GetCurrentProcessId() i.r1'
+    Exec '"$0.exe" /S /AUFRAEUMEN=$1 _?=$INSTDIR'
   removed:
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${APP}.lnk"
