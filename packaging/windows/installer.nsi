@@ -178,10 +178,10 @@ Section "${APP}"
     StrCpy $R9 $OldFolder
     Call WaitForApp
     ClearErrors
-    ExecWait '"$OldUninstaller" /S _?=$OldFolder' $0
+    ExecWait '"$OldUninstaller" /S /AKTUALISIERUNG _?=$OldFolder' $0
     IfErrors old_failed
     StrCmp $0 0 0 old_code
-      ; An uninstaller of an earlier release leaves itself behind when run in place.
+      ; Run in place, the uninstaller cannot remove itself.
       Delete "$OldUninstaller"
       RMDir "$OldFolder"
       Goto installed_none
@@ -253,7 +253,12 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   IfErrors 0 removed
     ; Run in place (_?=), this file is the running program and cannot be deleted yet: a copy
-    ; in the temporary folder deletes it, and the folder, once this process has ended.
+    ; in the temporary folder deletes it, and the folder, once this process has ended. Not for
+    ; an upgrade: the installer deletes it itself before it writes its own.
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} "$0" "/AKTUALISIERUNG" $1
+    IfErrors 0 removed
     GetTempFileName $0
     Delete $0
     CopyFiles /SILENT "$EXEPATH" "$0.exe"
