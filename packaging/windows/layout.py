@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Lays out the Windows program folder: the program, the Qt plugins it loads at run time, and
 every DLL these import that Windows itself does not provide, found by walking the PE import
-tables (nothing typed by hand). Copies are stripped.
+tables (nothing typed by hand). Copies are stripped. What a clean Windows 10 provides is the
+committed list windows10-system-dlls.txt; an import neither there nor in the package fails the
+layout, named.
 
-Usage: layout.py --exe tidewillow.exe --qt PREFIX --compiler CXX --out DIR [--uninstall-list FILE]
---uninstall-list writes the NSIS commands that remove exactly the laid-out files again.
+Usage: layout.py --exe tidewillow.exe --qt PREFIX --compiler CXX --out DIR [--system-dlls FILE]
+       layout.py --uninstall-list FILE --of DIR
+--uninstall-list writes the NSIS commands that remove exactly the files of DIR again.
 """
 import argparse
-import glob
 import os
 import shutil
 import subprocess
@@ -24,8 +26,8 @@ PLUGINS = [
 ]
 # The mingw-w64 runtime DLLs that the program and Qt share (one C++ runtime in the process).
 RUNTIME = ["libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"]
-# Windows' own DLLs: the ones Wine provides (it mirrors Windows' set) and the API sets.
-WINE_DLLS = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"
+# Windows' own DLLs: the committed list and the API sets, which Windows resolves itself.
+SYSTEM_DLLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows10-system-dlls.txt")
 API_SET_PREFIXES = ("api-ms-win-", "ext-ms-win-")
 
 
@@ -55,19 +57,23 @@ def runtime_dirs(compiler):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--qt", required=True)
-    parser.add_argument("--compiler", required=True)
+    parser.add_argument("--exe")
+    parser.add_argument("--qt")
+    parser.add_argument("--compiler")
     parser.add_argument("--strip", default="x86_64-w64-mingw32-strip")
-    parser.add_argument("--out", required=True)
+    parser.add_argument("--out")
+    parser.add_argument("--system-dlls", default=SYSTEM_DLLS)
     parser.add_argument("--uninstall-list")
+    parser.add_argument("--of")
     opts = parser.parse_args()
+    if opts.uninstall_list:
+        files = [os.path.relpath(os.path.join(d, f), opts.of) for d, _, fs in os.walk(opts.of) for f in fs]
+        write_uninstall_list(sorted(f.replace(os.sep, "/") for f in files), opts.uninstall_list)
+        return
 
     search = [os.path.join(opts.qt, "bin")] + runtime_dirs(opts.compiler)
-    # Also .drv and the like (winspool.drv): whatever the system folder holds.
-    system = {os.path.basename(p).lower() for p in glob.glob(os.path.join(WINE_DLLS, "*.*"))}
-    if not system:
-        sys.exit(f"layout: no list of Windows DLLs in {WINE_DLLS}")
+    with open(opts.system_dlls, encoding="utf-8") as f:
+        system = {line.strip().lower() for line in f if line.strip() and not line.startswith("#")}
 
     def locate(name):
         for d in search:
@@ -113,12 +119,10 @@ def main():
             elif name not in system:
                 missing.append(f"{name} (imported by {rel})")
     if missing:
-        sys.exit("layout: DLLs found neither beside the build nor in Windows: " + ", ".join(missing))
+        sys.exit("layout: DLLs neither in the package nor in a clean Windows 10: " + ", ".join(missing))
 
     for rel in sorted(placed):
         print(rel)
-    if opts.uninstall_list:
-        write_uninstall_list(sorted(placed), opts.uninstall_list)
 
 
 def write_uninstall_list(files, path):

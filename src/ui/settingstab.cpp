@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "launcher/launcher.h"
+#include "ui/aboutline.h"
 #include "ui/tabs.h"
 
 namespace ui {
@@ -95,6 +96,7 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
     layout->addLayout(form);
     layout->addWidget(status);
     layout->addStretch(1);
+    layout->addWidget(newAboutLine(services));
     return tab;
 }
 

@@ -1,8 +1,11 @@
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "ui/aboutline.h"
 #include "ui/tabs.h"
 #include "uitest.h"
 
@@ -93,6 +96,24 @@ TEST_F(SettingsTabTest, TestenStartsTheChosenTerminalInTheHomeFolder) {
     uitest::button(tab, "Testen")->click();
     EXPECT_TRUE(status().startsWith("Terminal konnte nicht geöffnet werden: "))
         << status().toStdString();
+}
+
+// The one line with the version: its link opens the licence folder; without one it is plain text.
+TEST_F(SettingsTabTest, AboutLineNamesTheVersionAndOpensTheLicences) {
+    build();
+    auto* line = tab->findChild<QLabel*>("aboutLine");
+    ASSERT_NE(line, nullptr);
+    QTextDocument shown;
+    shown.setHtml(line->text());
+    EXPECT_EQ(shown.toPlainText(), "tidewillow 1.0.0 · Lizenzen");
+    EXPECT_EQ(line->accessibleName(), "tidewillow 1.0.0 · Lizenzen");
+    ASSERT_EQ(ui::licensesFolder(), "/usr/share/doc");  // Debian: every package's notices
+    emit line->linkActivated(QStringLiteral("licenses"));
+    EXPECT_EQ(openedTargets(), std::vector<std::string>{"/usr/share/doc"});
+
+    std::unique_ptr<QLabel> unlinked(ui::newAboutLine(services, QString()));
+    EXPECT_EQ(unlinked->textFormat(), Qt::PlainText);
+    EXPECT_EQ(unlinked->text(), "tidewillow 1.0.0 · Lizenzen");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Reads the Windows resources of a program file back and checks them against what the
-application shell ships: version information, manifest and icon. The expected version is read
-from where it is written once, the top-level CMakeLists.txt (vcpkg.json must agree with it).
+application shell ships: version information (German), manifest and icon sizes. The expected
+version is read from where it is written once, the top-level CMakeLists.txt (vcpkg.json must
+agree with it).
 
-Usage: check_resources.py <program.exe> <icon.png>
+Usage: check_resources.py <program.exe> <appicon-256.png>
 """
 import json
 import os
@@ -61,15 +62,25 @@ def check_version(pe, file_version):
     expect((fixed.ProductVersionMS, fixed.ProductVersionLS) == version,
            f"fixed product version is not {file_version}")
     strings = {}
-    tables = 0
+    tables = []
     for info in pe.FileInfo[0]:
-        if info.Key != b"StringFileInfo":
-            continue
-        for table in info.StringTable:
-            tables += 1
-            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
-    expect(tables == 1, f"expected one string table, found {tables}")
-    want = {"FileDescription": "tidewillow", "ProductName": "tidewillow", "ProductVersion": file_version}
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                tables.append(table.LangID.decode())
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+        elif info.Key == b"VarFileInfo":
+            translations = [v for var in info.Var for v in var.entry.values()]
+            expect(translations == ["0x0407 0x04b0"], f"translations are {translations}, expected German, Unicode")
+    expect(tables == ["040704B0"], f"string tables are {tables}, expected one German (040704B0)")
+    want = {
+        "CompanyName": "tidewillow",
+        "FileDescription": "tidewillow",
+        "FileVersion": file_version,
+        "LegalCopyright": "\u00a9 tidewillow",
+        "OriginalFilename": "tidewillow.exe",
+        "ProductName": "tidewillow",
+        "ProductVersion": file_version,
+    }
     expect(strings == want, f"version strings are {strings}, expected {want}")
 
 
@@ -108,38 +119,61 @@ def check_manifest(pe, file_version):
     expect(found == [(settings + "longPathAware", "true")], f"windows settings are {found}")
 
 
-def check_icon(pe, artwork):
-    groups = resources(pe, RT_GROUP_ICON)
-    icons = resources(pe, RT_ICON)
-    expect(len(groups) == 1, f"expected one icon group, found {len(groups)}")
-    expect(len(icons) == 1, f"expected one icon image, found {len(icons)}")
-    if len(groups) != 1 or len(icons) != 1:
-        return
-    group = groups[0][2]
-    _, kind, count = struct.unpack_from("<HHH", group, 0)
-    expect(kind == 1 and count == 1, f"icon group: type {kind}, {count} images")
-    # GRPICONDIRENTRY: width, height (0 = 256 or more), colours, reserved, planes, bit count, size, id
-    width, height, _, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6)
-    expect((width, height, planes, bits) == (0, 0, 1, 32), f"icon entry {width}x{height}, {planes} planes, {bits} bit")
-    image = icons[0][2]
-    expect(icon_id == icons[0][0], "the icon group points at another image")
-    expect(size == len(image), "the icon group gives another image size")
-    expect(image.startswith(PNG_SIGNATURE), "the icon image is not PNG-compressed")
+# The sizes Windows draws a program icon at: 16 to 48 px at 100-200 % scaling, 64 and 256 px
+# for large tiles and views.
+ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
+
+
+def icon_image_size(image):
+    """(width, height, bits per pixel) of an icon image: a PNG or a DIB whose height counts the
+    mask too."""
     if image.startswith(PNG_SIGNATURE):
         w, h, depth, colour = struct.unpack_from(">IIBB", image, 16)
-        expect((w, h) == (1024, 1024), f"the icon image is {w} x {h}")
-        expect((depth, colour) == (8, 6), f"the icon image is not 32-bit RGBA (depth {depth}, colour type {colour})")
-    expect(image == artwork, "the icon image is not the application artwork")
+        return w, h, 32 if (depth, colour) == (8, 6) else depth
+    header, w, h, _, bits = struct.unpack_from("<IiiHH", image, 0)
+    if header != 40:
+        return 0, 0, 0
+    return w, h // 2, bits
+
+
+def check_icon(pe, large_png):
+    groups = resources(pe, RT_GROUP_ICON)
+    expect(len(groups) == 1, f"expected one icon group, found {len(groups)}")
+    if len(groups) != 1:
+        return
+    icons = {name: data for name, _, data in resources(pe, RT_ICON)}
+    group = groups[0][2]
+    _, kind, count = struct.unpack_from("<HHH", group, 0)
+    expect(kind == 1, f"icon group of type {kind}")
+    sizes = []
+    for i in range(count):
+        # GRPICONDIRENTRY: width, height (0 = 256), colours, reserved, planes, bit count, size, id
+        width, height, _, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+        side = width or 256
+        image = icons.get(icon_id, b"")
+        sizes.append(side)
+        expect((width, height, planes, bits) == (side % 256, side % 256, 1, 32),
+               f"icon entry {width}x{height}, {planes} planes, {bits} bit")
+        expect(size == len(image), f"the {side} px entry gives another image size")
+        expect(icon_image_size(image) == (side, side, 32),
+               f"the {side} px entry holds a {icon_image_size(image)} image")
+        # The large image is PNG-compressed and made from the artwork like the window icon.
+        expect(image.startswith(PNG_SIGNATURE) == (side == 256),
+               f"the {side} px image is {'not ' if side == 256 else ''}PNG-compressed")
+        if side == 256:
+            expect(image == large_png, "the 256 px image is not the one made from the artwork")
+    expect(sizes == ICON_SIZES, f"icon sizes are {sizes}, expected {ICON_SIZES}")
+    expect(len(icons) == count, f"{len(icons)} icon images for {count} entries")
 
 
 def main():
     pe = pefile.PE(sys.argv[1])
     with open(sys.argv[2], "rb") as f:
-        artwork = f.read()
+        large_png = f.read()
     _, file_version = project_version()
     check_version(pe, file_version)
     check_manifest(pe, file_version)
-    check_icon(pe, artwork)
+    check_icon(pe, large_png)
     for f in failures:
         print("FEHLER:", f)
     print("Ressourcen in Ordnung" if not failures else f"{len(failures)} Abweichungen")

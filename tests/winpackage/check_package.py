@@ -7,6 +7,8 @@
       checks the smoke report kept in DIR: the program's version and Qt's German texts
   check_package.py uninstall-entry REG_QUERY_OUTPUT VERSION INSTALL_DIR
       checks the Uninstall entry, as `reg query` prints it
+  check_package.py licenses DIR "QT_SOURCE_PACKAGE VERSION"
+      checks the program folder's licence folder: Qt's texts, the runtime's, the offer
 """
 import json
 import os
@@ -76,7 +78,7 @@ def check_uninstall_entry(path, version, install_dir):
         "DisplayIcon": f'"{exe}",0',
         "InstallLocation": install_dir,
         "UninstallString": f'"{install_dir}\\uninstall.exe"',
-        "QuietUninstallString": f'"{install_dir}\\uninstall.exe" /S',
+        "QuietUninstallString": f'"{install_dir}\\uninstall.exe" /S _?={install_dir}',
     }
     faults = [f"{k}: {values.get(k)!r}, expected {v!r}" for k, v in want.items() if values.get(k) != v]
     size = int(values.get("EstimatedSize", "0"), 16)
@@ -85,12 +87,34 @@ def check_uninstall_entry(path, version, install_dir):
     return faults
 
 
+def check_licenses(folder, qt_source):
+    package, version = qt_source.split()
+    faults = []
+    for rel in ["Qt/LICENSES/LGPL-3.0-only.txt", "Qt/LICENSES/GPL-3.0-only.txt", "Qt/debian-copyright.txt",
+                "Qt/KOMPONENTEN.txt", "Qt/3rdparty/zlib-LICENSE", "Qt/3rdparty/freetype-LICENSE.txt",
+                "MinGW-w64/gcc-mingw-w64-x86-64-posix-runtime.txt", "MinGW-w64/mingw-w64-x86-64-dev.txt",
+                "nlohmann-json3-dev.txt"]:
+        path = os.path.join(folder, rel)
+        if not os.path.isfile(path) or os.path.getsize(path) == 0:
+            faults.append(f"{rel} is missing")
+    with open(os.path.join(folder, "LIESMICH.txt"), encoding="utf-8") as f:
+        text = f.read()
+    # The written offer names the source package and version the Qt DLLs were built from.
+    if f"Debian-Quellpaket {package} in der Version {version}" not in text:
+        faults.append(f"the offer does not name {package} {version}")
+    for dll in ["libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"]:
+        if dll not in text:
+            faults.append(f"LIESMICH.txt does not name {dll}")
+    return faults
+
+
 def main():
     command, args = sys.argv[1], sys.argv[2:]
     if command == "shortcut":
         print(shortcut_target(args[0]))
         return
-    faults = check_report(*args) if command == "report" else check_uninstall_entry(*args)
+    checks = {"report": check_report, "uninstall-entry": check_uninstall_entry, "licenses": check_licenses}
+    faults = checks[command](*args)
     if faults:
         sys.exit("\n".join(faults))
 
