@@ -6,6 +6,7 @@
 #include "model/projectlist.h"
 #include "model/session.h"
 #include "session/session.h"
+#include "ui/lazytabs.h"
 #include "ui/tabs.h"
 
 namespace ui {
@@ -37,11 +38,18 @@ QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& servi
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->setDocumentMode(true);
-    tabs->addTab(newStartTab(session), QStringLiteral("Start"));
-    tabs->addTab(newProjectsTab(projects, prefs, window, services), QStringLiteral("Projekte"));
-    tabs->addTab(newSettingsTab(prefs, window, services), QStringLiteral("Einstellungen"));
-    tabs->addTab(newSystemCheckTab(services), QStringLiteral("Systemprüfung"));
+    // Only the selected page is built before the first frame; the others follow behind it.
+    auto* pages = new LazyTabs(tabs);
+    pages->addTab(QStringLiteral("Start"), [session] { return newStartTab(session); });
+    pages->addTab(QStringLiteral("Projekte"), [projects, prefs, window, services] {
+        return newProjectsTab(projects, prefs, window, services);
+    });
+    pages->addTab(QStringLiteral("Einstellungen"),
+                  [prefs, window, services] { return newSettingsTab(prefs, window, services); });
+    pages->addTab(QStringLiteral("Systemprüfung"),
+                  [services] { return newSystemCheckTab(services); });
     tabs->setCurrentIndex(0);
+    pages->start();
 
     auto* layout = new QVBoxLayout(root);
     layout->addWidget(header);
