@@ -6,6 +6,7 @@
 #include "model/projectlist.h"
 #include "model/session.h"
 #include "session/session.h"
+#include "ui/firstframe.h"
 #include "ui/lazytabs.h"
 #include "ui/tabs.h"
 
@@ -55,8 +56,10 @@ QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& servi
     layout->addWidget(header);
     layout->addWidget(tabs, 1);
 
-    // Read in a worker: the window is shown before the credential store answers.
-    session->start(session::UiCallLimit);
+    // Read in a worker once the first frame is on screen: that frame shows the Start page waiting
+    // for the answer either way, and loading the credential store's client beside it would slow
+    // the frame down on a small machine.
+    afterFirstFrame(root, [session] { session->start(session::UiCallLimit); });
     return root;
 }
 
