@@ -133,8 +133,13 @@ TEST_F(TabPagesTest, ATabSelectedAtOnceShowsTheSamePageAsOneBuiltBehindTheFirstF
         select(late.get(), c.index);
 
         ASSERT_TRUE(testenv::waitUntil([&] { return c.settled(earlyPage); }));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(fingerprint(earlyPage), fingerprint(latePage));
+        // Rows replaced a moment ago may still be on their way out: the same page in the end.
+        const bool same =
+            testenv::waitUntil([&] { return fingerprint(earlyPage) == fingerprint(latePage); });
+        EXPECT_TRUE(same) << "selected at once:\n"
+                          << fingerprint(earlyPage).join("\n").toStdString()
+                          << "\nbuilt in the background:\n"
+                          << fingerprint(latePage).join("\n").toStdString();
 
         early.reset();
         late.reset();
