@@ -1,7 +1,10 @@
 // Start-up: the app against a bare window with the same tab titles. Both are started in turn,
 // several times, with a PATH whose first folder holds seven slow fake tools (each answers
 // "--version" after 1 s); each reports its first paint, the CPU time its UI thread had used by
-// then and its resident memory 1 s later.
+// then and its resident memory 1 s later. Then, with accessibility switched on as a screen reader
+// does (on the private session bus scripts/with-test-keyring makes, which starts its own
+// accessibility bus), both are started in turn again and timed until the accessibility bus shows
+// their window "tidewillow".
 // Usage: bench-startup [--runs N]   (the two programs are looked for beside this one)
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +21,12 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "a11ywatch.h"
 #include "measure.h"
 
 extern char** environ;
@@ -31,6 +37,7 @@ struct Sample {
     double paintMs;
     double cpuMs;
     double rssMiB;
+    double a11yMs = 0;  // 0 unless asked for
 };
 
 const char* const kTools[] = {"git", "node", "npm", "php", "composer", "codex", "claude"};
@@ -43,9 +50,11 @@ void writeSlowTool(const QString& dir, const char* name) {
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Starts program with env, reads its report line and waits for it to end.
+// Starts program with env, reads its report line and waits for it to end. With `shown`, asks it
+// every 2 ms until it answers true for the program's pid and notes when that was.
 std::optional<Sample> runOnce(const std::string& program, const std::vector<std::string>& env,
-                              const std::string& logPath) {
+                              const std::string& logPath,
+                              const std::function<bool(pid_t)>& shown = {}) {
     int out[2];
     if (pipe(out) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;
@@ -72,8 +81,11 @@ std::optional<Sample> runOnce(const std::string& program, const std::vector<std:
     std::string text;
     pollfd pfd{out[0], POLLIN, 0};
     const auto deadline = started + std::chrono::seconds(60);
+    std::optional<std::chrono::steady_clock::time_point> seen;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (poll(&pfd, 1, 200) <= 0) continue;
+        const bool watching = shown && !seen;
+        if (watching && shown(pid)) seen = std::chrono::steady_clock::now();
+        if (poll(&pfd, 1, watching ? 2 : 200) <= 0) continue;
         char buf[256];
         const ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;
@@ -91,10 +103,13 @@ std::optional<Sample> runOnce(const std::string& program, const std::vector<std:
         3) {
         return std::nullopt;
     }
+    if (shown && !seen) return std::nullopt;
     const auto startNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
-    return Sample{static_cast<double>(paintedNs - startNs) / 1e6, static_cast<double>(cpuNs) / 1e6,
+    Sample sample{static_cast<double>(paintedNs - startNs) / 1e6, static_cast<double>(cpuNs) / 1e6,
                   static_cast<double>(rssKB) / 1024};
+    if (seen) sample.a11yMs = std::chrono::duration<double, std::milli>(*seen - started).count();
+    return sample;
 }
 
 std::string platformName() {
@@ -109,6 +124,7 @@ std::string platformName() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);  // for the accessibility bus
     const int runs = bench::intOption(argc, argv, "--runs", 9);
     const QString here = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
     const std::string app = QString(here + "/bench-app-startup").toStdString();
@@ -159,6 +175,35 @@ int main(int argc, char** argv) {
         rssRatio.push_back(a->rssMiB / b->rssMiB);
     }
 
+    // The fourth figure: until a screen reader can find the window.
+    QString noBus;
+    auto watch = bench::A11yWatch::start(&noBus);
+    std::vector<double> appA11y, bareA11y, a11yRatio;
+    if (watch) {
+        const auto shown = [&watch](pid_t pid) {
+            return watch->showsWindow(pid, QStringLiteral("tidewillow"));
+        };
+        (void)runOnce(app, env, log, shown);
+        (void)runOnce(bare, env, log, shown);
+        for (int i = 0; i < runs; ++i) {
+            const auto a = runOnce(app, env, log, shown);
+            const auto b = runOnce(bare, env, log, shown);
+            if (!a || !b) {
+                std::fprintf(stderr,
+                             "accessibility run %d: window not seen (stderr of the programs: %s)\n",
+                             i + 1, log.c_str());
+                dir.setAutoRemove(false);
+                return 1;
+            }
+            std::printf("accessibility run %d: app %.1f ms, bare %.1f ms\n", i + 1, a->a11yMs,
+                        b->a11yMs);
+            appA11y.push_back(a->a11yMs);
+            bareA11y.push_back(b->a11yMs);
+            a11yRatio.push_back(a->a11yMs / b->a11yMs);
+        }
+        watch->stop();
+    }
+
     const double paint = bench::median(paintRatio);
     const double cpu = bench::median(cpuRatio);
     const double rss = bench::median(rssRatio);
@@ -174,6 +219,15 @@ int main(int argc, char** argv) {
                     bench::fixed(bench::median(appRss), 1) + " MiB",
                     bench::fixed(bench::median(bareRss), 1) + " MiB", bench::fixed(rss, 2) + "×",
                     "≤ 1.3×", rss <= 1.3);
+    if (watch) {
+        const double a11y = bench::median(a11yRatio);
+        bench::printRow("Start-up: start → window on the accessibility bus",
+                        bench::fixed(bench::median(appA11y), 0) + " ms",
+                        bench::fixed(bench::median(bareA11y), 0) + " ms",
+                        bench::fixed(a11y, 2) + "×", "≤ 1.3×", a11y <= 1.3);
+    } else {
+        bench::printNote("start-up: accessibility bus not measured: " + noBus.toStdString());
+    }
     bench::printNote("start-up: " + std::to_string(runs) + " runs each, in turn; platform " +
                      platformName() + "; yardstick: a bare window with the four tab titles");
     return 0;

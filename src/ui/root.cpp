@@ -6,6 +6,8 @@
 #include "model/projectlist.h"
 #include "model/session.h"
 #include "session/session.h"
+#include "ui/firstframe.h"
+#include "ui/lazytabs.h"
 #include "ui/tabs.h"
 
 namespace ui {
@@ -37,18 +39,27 @@ QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& servi
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->setDocumentMode(true);
-    tabs->addTab(newStartTab(session), QStringLiteral("Start"));
-    tabs->addTab(newProjectsTab(projects, prefs, window, services), QStringLiteral("Projekte"));
-    tabs->addTab(newSettingsTab(prefs, window, services), QStringLiteral("Einstellungen"));
-    tabs->addTab(newSystemCheckTab(services), QStringLiteral("Systemprüfung"));
+    // Only the selected page is built before the first frame; the others follow behind it.
+    auto* pages = new LazyTabs(tabs);
+    pages->addTab(QStringLiteral("Start"), [session] { return newStartTab(session); });
+    pages->addTab(QStringLiteral("Projekte"), [projects, prefs, window, services] {
+        return newProjectsTab(projects, prefs, window, services);
+    });
+    pages->addTab(QStringLiteral("Einstellungen"),
+                  [prefs, window, services] { return newSettingsTab(prefs, window, services); });
+    pages->addTab(QStringLiteral("Systemprüfung"),
+                  [services] { return newSystemCheckTab(services); });
     tabs->setCurrentIndex(0);
+    pages->start();
 
     auto* layout = new QVBoxLayout(root);
     layout->addWidget(header);
     layout->addWidget(tabs, 1);
 
-    // Read in a worker: the window is shown before the credential store answers.
-    session->start(session::UiCallLimit);
+    // Read in a worker once the first frame is on screen: that frame shows the Start page waiting
+    // for the answer either way, and loading the credential store's client beside it would slow
+    // the frame down on a small machine.
+    afterFirstFrame(root, [session] { session->start(session::UiCallLimit); });
     return root;
 }
 

@@ -7,7 +7,8 @@
 #include "model/session.h"
 #include "ui/services.h"
 
-// The builders of the four tabs, called once each by NewRootContent in this order.
+// The builders of the four tabs' pages, called once each: the selected one while NewRootContent
+// builds the window, the others when first needed (ui/lazytabs.h).
 namespace ui {
 
 QWidget* newStartTab(model::Session* session);
