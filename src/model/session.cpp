@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "apierror/error.h"
+#include "applog/applog.h"
 #include "base/worker.h"
 #include "session/session.h"
 #include "tidewillowapi/client.h"
@@ -87,6 +88,7 @@ void Session::reloadAccount() {
     base::startWorker([post = post_, epoch, client = std::move(client)] {
         const auto ctx = base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
         auto account = client.GetAccount(ctx);
+        if (!account.ok()) applog::error("account: " + applog::describe(account.error()));
         post([epoch, account = std::move(account), token = client.Token](Session* self) {
             if (epoch != self->epoch_) return;
             if (!account.ok()) {
@@ -119,6 +121,7 @@ void Session::signIn() {
             });
         };
         auto fail = [report](SignInEvent::Kind kind, base::Error err) {
+            applog::error("sign-in: " + applog::describe(err));
             report([kind, err](Session* s) {
                 s->signInContext_.reset();
                 s->setState(State::SignedOut);
