@@ -25,10 +25,11 @@ const std::vector<Rule>& rules() {
             // scheme://user:password@host: everything before the "@".
             {QRegularExpression(QStringLiteral(R"(([a-z][a-z0-9+.-]*://)[^/@\s"']+@)"), ci),
              QStringLiteral("\\1[redacted]@")},
-            // key=value, key: value, "key": "value" for every name that holds a secret.
+            // key=value, key: value, "key": "value" for every name that holds a secret; a quoted
+            // value goes whole, spaces and all.
             {QRegularExpression(
                  QStringLiteral(
-                     R"((["']?\b[a-z_-]*(?:token|password|passwd|pwd|secret|device_code|user_code|usercode|devicecode|credential|api[_-]?key)s?["']?\s*[:=]\s*["']?)[^"'&\s,;}]+)"),
+                     R"((["']?\b[a-z_-]*(?:token|password|passwd|pwd|secret|device_code|user_code|usercode|devicecode|credential|api[_-]?key)s?["']?\s*[:=]\s*)(?:"[^"]*"|'[^']*'|[^"'&\s,;}]+))"),
                  ci),
              QStringLiteral("\\1[redacted]")},
             // The sign-in page's address carries the code as a query parameter.

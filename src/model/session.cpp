@@ -163,9 +163,13 @@ void Session::signOut() {
         if (stored.found && !stored.error) {
             const auto ctx =
                 base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
-            (void)client.Logout(ctx, stored.token);
+            if (base::Error err = client.Logout(ctx, stored.token)) {
+                applog::error("sign-out: " + applog::describe(err));
+            }
         }
-        (void)session::ClearToken();
+        if (base::Error err = session::ClearToken()) {
+            applog::error("sign-out: token not removed: " + applog::describe(err));
+        }
         post([epoch](Session* self) {
             if (epoch != self->epoch_) return;
             self->setState(State::SignedOut, Ending::SignedOut);
@@ -175,6 +179,7 @@ void Session::signOut() {
 
 void Session::tokenRejected(const std::string& token) {
     if (token.empty() || token != token_ || state_ != State::SignedIn) return;
+    applog::info("the service rejected the stored token; signed out");
     ++epoch_;
     setState(State::SignedOut, Ending::Expired);
     // Removed only if it is still the rejected one: a sign-in that stored a new token meanwhile

@@ -27,6 +27,7 @@ TEST(Redact, NoSecretSurvives) {
         {"api_token=zz99yy88 and more", "zz99yy88"},
         {R"({"gitlab_password": "Kennwort!42"})", "Kennwort!42"},
         {"password: hunter2", "hunter2"},
+        {R"({"password": "zwei Worte"})", "Worte"},
         {"form device_code=dc-5f5f5f5f&grant_type=x", "dc-5f5f5f5f"},
         {R"({"device_code":"DC123abc","user_code":"WDJB-MJHT"})", "DC123abc"},
         {R"({"device_code":"DC123abc","user_code":"WDJB-MJHT"})", "WDJB-MJHT"},
