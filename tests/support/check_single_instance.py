@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Starts the app the way users do, twice and more, and checks that only one runs: a second
-start hands over to the running one (which raises its window) and ends with status 0; a start
+"""Starts the app the way users do, twice and more, and checks that only one runs: of two
+starts at the same moment one runs; a second start hands over to the running one (which raises its window) and ends with status 0; a start
 with --smoke-report runs beside it; a socket left by a killed run does not stop the next start.
 What the running program did is read back from its support log.
 
@@ -63,15 +63,26 @@ def main():
                    XDG_DATA_HOME=os.path.join(work, "data"),
                    XDG_CONFIG_HOME=os.path.join(work, "config"))
         run = dict(cwd=work, env=env, stdin=subprocess.DEVNULL)
-        before = starts(work)  # a Wine prefix may hold the log of earlier runs
-        first = subprocess.Popen(command, **run)
+        # A Wine prefix may hold the log of earlier runs.
+        before = starts(work)
+        raised_before = log_text(work).count(HANDED_OVER)
+        # Two starts at the same moment: one runs, the other hands over to it.
+        pair = [subprocess.Popen(command, **run), subprocess.Popen(command, **run)]
+        first = pair[0]
         try:
+            wait_for("one of two simultaneous starts to end",
+                     lambda: any(p.poll() is not None for p in pair))
+            ended = next(p for p in pair if p.poll() is not None)
+            first = next(p for p in pair if p is not ended)
+            if ended.returncode != 0 or first.poll() is not None:
+                sys.exit(f"two simultaneous starts: {pair[0].poll()}, {pair[1].poll()}")
             wait_for("the first start", lambda: starts(work) == before + 1)
 
             second = subprocess.run(command, timeout=90, **run)
             if second.returncode != 0:
                 sys.exit(f"the second start ended with {second.returncode}")
-            wait_for("the window raised", lambda: HANDED_OVER in log_text(work), 30)
+            wait_for("the window raised",
+                     lambda: log_text(work).count(HANDED_OVER) == raised_before + 2, 30)
             if starts(work) != before + 1 or first.poll() is not None:
                 sys.exit("the second start ran on its own")
 
@@ -102,9 +113,10 @@ def main():
                     third.kill()
                 third.wait(timeout=60)
         finally:
-            if first.poll() is None:
-                first.kill()
-                first.wait()
+            for p in pair:
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
     print("single instance: hand-over, smoke run beside it and a start after a kill all passed")
 
 
