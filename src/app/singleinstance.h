@@ -25,8 +25,9 @@ class SingleInstance : public QObject {
     SingleInstance(QString name, QString lockPath, QObject* parent = nullptr);
 
     // Connects to a running program or becomes it. Waits at most about `wait` for a running
-    // program's answer and for the lock.
-    Role claim(std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // program's answer and for the lock: a program that has just started answers only once its
+    // window is built, which on a slow machine's first start takes seconds.
+    Role claim(std::chrono::milliseconds wait = std::chrono::seconds(15));
 
     // The window a later start brings to the front.
     void setWindow(QWidget* window) { window_ = window; }
