@@ -188,16 +188,14 @@ void ProjectList::reload() {
                 loaded.credentials = {account->GitlabUsername, account->GitlabPassword};
             } else {
                 loaded.accountError = account.error();
+                applog::error("account: " + applog::describe(account.error()));
             }
-            if (!account.ok()) applog::error("account: " + applog::describe(account.error()));
             auto projects = client.ListProjects(ctx);
-            if (!projects.ok()) {
-                applog::error("project list: " + applog::describe(projects.error()));
-            }
             if (projects.ok()) {
                 loaded.projects = std::move(projects).value();
             } else {
                 loaded.listError = projects.error();
+                applog::error("project list: " + applog::describe(projects.error()));
             }
             ctx.cancel();
         }
