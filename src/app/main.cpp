@@ -8,7 +8,10 @@
 #include <cwchar>
 #endif
 
+#include "app/singleinstance.h"
 #include "app/smokereport.h"
+#include "app/startlog.h"
+#include "applog/applog.h"
 #include "assets/assets.h"
 #include "base/appid.h"
 #include "base/searchpath.h"
@@ -56,20 +59,31 @@ int main(int argc, char** argv) {
 #endif
     QApplication::setWindowIcon(assets::AppIcon());
 
+    // Start-up check for unattended builds: --smoke-report <file>. Such a run never hands over
+    // to a running program and never takes its place: tests start it beside a developer's app.
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype smokeAt = args.indexOf(QStringLiteral("--smoke-report"));
+    const bool smoke = smokeAt > 0 && smokeAt + 1 < args.size();
+    app::SingleInstance instance(app::instanceName(), app::instanceLockPath());
+    if (!smoke && instance.claim() == app::SingleInstance::Role::HandedOver) return 0;
+
+    applog::start(applog::defaultFolder());
+    app::logStart(smoke);
+
     QSettings* prefs = config::OpenPreferences(&app);
-    auto window = ui::NewMainWindow(prefs, ui::defaultServices(TIDEWILLOW_API_BASE_URL));
+    ui::Services services = ui::defaultServices(TIDEWILLOW_API_BASE_URL);
+    services.updateFeedURL = TIDEWILLOW_UPDATE_FEED_URL;
+    auto window = ui::NewMainWindow(prefs, services);
+    instance.setWindow(window.get());
 
     window->show();
-    // Start-up check for unattended builds: --smoke-report <file>
-    const QStringList args = QCoreApplication::arguments();
-    if (const qsizetype at = args.indexOf(QStringLiteral("--smoke-report"));
-        at > 0 && at + 1 < args.size()) {
-        app::scheduleSmokeReport(window.get(), args.at(at + 1));
-    }
+    if (smoke) app::scheduleSmokeReport(window.get(), args.at(smokeAt + 1));
     const int rc = app.exec();
     // The window is gone; blocking work is cancelled and must end while the application object
     // still exists (only a hanging version query, bounded at 10 s, can make this wait).
     // Installations are not cancelled: winget runs on outside the program.
     base::shutdownWorkers(std::chrono::seconds(15));
+    applog::info("end");
+    applog::stop();
     return rc;
 }

@@ -104,6 +104,7 @@ base::Error DevService::start() {
                                  " ist nicht frei (läuft der Demo-Dienst schon?)");
     }
     state->origin = "http://" + std::string(kHost) + ":" + std::to_string(port);
+    state->releaseVersion = options_.releaseVersion;
 
     port_ = port;
     state_ = std::move(state);

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "devservice/demodata.h"
+#include "tidewillow_version.h"
 
 namespace httplib {
 class Server;
@@ -24,6 +25,8 @@ struct DevServiceOptions {
     // 0: any free port (tests).
     int port = 0;
     std::chrono::seconds codeLifetime{600};
+    // What the release feed names as the newest version; a higher one shows the app's notice.
+    std::string releaseVersion = TIDEWILLOW_VERSION;
     std::chrono::seconds pollInterval{2};
     // One line per event; never a secret. Empty: standard error with the time of day.
     std::function<void(const std::string&)> log;

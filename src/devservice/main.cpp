@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "devservice/devservice.h"
+#include "tidewillow_version.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -20,7 +21,10 @@ int main(int argc, char** argv) {
         "Datenordner (Standard: " +
             QString::fromStdString(devservice::DevService::defaultDataDir()) + ").",
         "DIR");
-    parser.addOptions({portOption, dataOption});
+    const QCommandLineOption releaseOption("release-version",
+                                           "Version im Versions-Feed (Standard: die der App).", "V",
+                                           QStringLiteral(TIDEWILLOW_VERSION));
+    parser.addOptions({portOption, dataOption, releaseOption});
     parser.process(app);
 
     bool portOk = false;
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
 
     devservice::DevServiceOptions options;
     options.port = port;
+    options.releaseVersion = parser.value(releaseOption).toStdString();
     options.dataDir = parser.isSet(dataOption) ? parser.value(dataOption).toStdString()
                                                : devservice::DevService::defaultDataDir();
     devservice::DevService service(options);

@@ -1,4 +1,5 @@
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "devservice/codes.h"
 #include "devservice/html.h"
@@ -119,6 +120,12 @@ void mountPages(httplib::Server& server, ServiceState& state) {
     });
     server.Get("/help/tools", [](const httplib::Request&, httplib::Response& res) {
         sendPage(res, 200, "Weitere Werkzeuge & Hilfe", kHelpTools);
+    });
+    // The release feed the development build reads; its page is the help page, nothing to run.
+    server.Get("/desktop/release.json", [&state](const httplib::Request&, httplib::Response& res) {
+        const nlohmann::json feed = {{"version", state.releaseVersion},
+                                     {"url", state.origin + "/help/tools"}};
+        res.set_content(feed.dump(), "application/json");
     });
     server.Get(
         "/", [&state](const httplib::Request&, httplib::Response& res) { startPage(state, res); });

@@ -25,6 +25,8 @@ struct ServiceState {
     const DemoData data;
     // "http://127.0.0.1:<port>", known once the port is bound.
     std::string origin;
+    // The version the release feed names (/desktop/release.json).
+    std::string releaseVersion;
     const std::chrono::seconds codeLifetime;
     const std::chrono::seconds pollInterval;
     SignIns signIns;

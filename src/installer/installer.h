@@ -80,3 +80,24 @@ std::string cleanOutput(std::string_view raw, std::size_t tail = 5);
 std::string quoted(std::string_view s);
 
 }  // namespace installer
+
+namespace installer {
+
+// Who installs tools on this machine: winget on Windows, elsewhere the platform's package
+// manager, which the user runs (the program only shows the command).
+enum class PackageManager { WinGet, Apt, Dnf, Pacman, Zypper, Brew, Unknown };
+
+// The package manager a Linux distribution uses, from the text of its os-release file (ID, then
+// ID_LIKE in order); Unknown when none of them is known.
+PackageManager packageManagerOf(std::string_view osRelease);
+
+// This machine's: WinGet on Windows, Brew on macOS, on Linux from /etc/os-release (or
+// /usr/lib/os-release). Reads a file: call it once, at start.
+PackageManager hostPackageManager();
+
+// The command that installs the tool with that manager ("sudo apt install git"); the assistants
+// come through npm everywhere but on Windows. Empty for WinGet, for Unknown (the help page
+// serves) and for a tool without a package.
+std::string installCommand(const std::string& tool, PackageManager manager);
+
+}  // namespace installer

@@ -1,5 +1,7 @@
 #include "model/installqueue.h"
 
+#include "applog/applog.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
@@ -36,11 +38,15 @@ void InstallQueue::startNext() {
     waiting_.pop_front();
     const std::string tool = *running_;
     emit stateChanged(QString::fromStdString(tool));
+    applog::info("install " + tool + ": start");
     base::startWorker([tool, post = post_] {
         // Not the application's context: ending the program must not end an installation.
         const base::Context ctx =
             base::Context::withTimeout(base::Context::background(), installer::kTotalLimit);
         installer::InstallResult result = installer::Install(ctx, tool);
+        (result.succeeded() ? applog::info : applog::error)(
+            "install " + tool + ": outcome " + std::to_string(static_cast<int>(result.outcome)) +
+            (result.output.empty() ? std::string() : ": " + result.output));
         if (result.succeeded()) base::refreshSearchPath();
         post([tool, result = std::move(result)](InstallQueue* self) {
             self->running_.reset();

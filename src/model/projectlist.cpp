@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "applog/applog.h"
 #include "base/process.h"
 #include "base/worker.h"
 #include "config/config.h"
 #include "model/foldername.h"
 #include "model/installqueue.h"
+#include "model/joblog.h"
 #include "tidewillowapi/client.h"
 
 namespace model {
@@ -186,12 +188,14 @@ void ProjectList::reload() {
                 loaded.credentials = {account->GitlabUsername, account->GitlabPassword};
             } else {
                 loaded.accountError = account.error();
+                applog::error("account: " + applog::describe(account.error()));
             }
             auto projects = client.ListProjects(ctx);
             if (projects.ok()) {
                 loaded.projects = std::move(projects).value();
             } else {
                 loaded.listError = projects.error();
+                applog::error("project list: " + applog::describe(projects.error()));
             }
             ctx.cancel();
         }
@@ -381,6 +385,7 @@ void ProjectList::startOperation(const RecordPtr& record, Operation op) {
         record->state = ProjectState::Synchronising;
     }
     running_[record->key] = record;
+    applog::info("job " + std::string(operationName(op)) + " " + record->project.Slug + ": start");
     changed(record);
 }
 
@@ -393,6 +398,7 @@ void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error e
     if (record->context) record->context->cancel();
     record->context.reset();
     record->outcome = outcome;
+    logOutcome(op, record->project.Slug, outcome, error);
     record->error = std::move(error);
     if (op == Operation::Clone) {
         record->state = outcome == Outcome::Cloned ? ProjectState::Cloned : ProjectState::NotCloned;
@@ -533,6 +539,8 @@ void ProjectList::provideCommitMessage(const std::string& key, const std::string
 }
 
 void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::string> message) {
+    applog::info("job sync " + record->project.Slug + ": transfer" +
+                 (message ? " after a commit" : ""));
     record->waitingForUser = false;
     record->cancelable = true;
     changed(record);

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "apierror/error.h"
+#include "applog/applog.h"
 #include "base/worker.h"
 #include "session/session.h"
 #include "tidewillowapi/client.h"
@@ -87,6 +88,7 @@ void Session::reloadAccount() {
     base::startWorker([post = post_, epoch, client = std::move(client)] {
         const auto ctx = base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
         auto account = client.GetAccount(ctx);
+        if (!account.ok()) applog::error("account: " + applog::describe(account.error()));
         post([epoch, account = std::move(account), token = client.Token](Session* self) {
             if (epoch != self->epoch_) return;
             if (!account.ok()) {
@@ -119,6 +121,7 @@ void Session::signIn() {
             });
         };
         auto fail = [report](SignInEvent::Kind kind, base::Error err) {
+            applog::error("sign-in: " + applog::describe(err));
             report([kind, err](Session* s) {
                 s->signInContext_.reset();
                 s->setState(State::SignedOut);
@@ -160,9 +163,13 @@ void Session::signOut() {
         if (stored.found && !stored.error) {
             const auto ctx =
                 base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
-            (void)client.Logout(ctx, stored.token);
+            if (base::Error err = client.Logout(ctx, stored.token)) {
+                applog::error("sign-out: " + applog::describe(err));
+            }
         }
-        (void)session::ClearToken();
+        if (base::Error err = session::ClearToken()) {
+            applog::error("sign-out: token not removed: " + applog::describe(err));
+        }
         post([epoch](Session* self) {
             if (epoch != self->epoch_) return;
             self->setState(State::SignedOut, Ending::SignedOut);
@@ -172,6 +179,7 @@ void Session::signOut() {
 
 void Session::tokenRejected(const std::string& token) {
     if (token.empty() || token != token_ || state_ != State::SignedIn) return;
+    applog::info("the service rejected the stored token; signed out");
     ++epoch_;
     setState(State::SignedOut, Ending::Expired);
     // Removed only if it is still the rejected one: a sign-in that stored a new token meanwhile

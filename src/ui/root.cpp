@@ -6,9 +6,11 @@
 #include "model/projectlist.h"
 #include "model/session.h"
 #include "session/session.h"
+#include "tidewillow_version.h"
 #include "ui/firstframe.h"
 #include "ui/lazytabs.h"
 #include "ui/tabs.h"
+#include "ui/updatenotice.h"
 
 namespace ui {
 
@@ -35,6 +37,10 @@ QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& servi
 
     auto [header, accountLabel] = newHeader();
     bindAccountLabel(accountLabel, session);
+    // Between the title row and the separator, shown only when a newer version is offered.
+    if (auto* box = qobject_cast<QVBoxLayout*>(header->layout())) {
+        box->insertWidget(1, newUpdateNotice(prefs, services, TIDEWILLOW_VERSION));
+    }
 
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabs"));

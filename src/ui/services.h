@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "base/error.h"
+#include "installer/installer.h"
 
 namespace ui {
 
@@ -19,6 +20,11 @@ struct Services {
     std::function<base::Error(const std::string& target)> open;
     // Asks for a folder in a modal dialog over `parent`; empty when cancelled.
     std::function<QString(QWidget* parent)> chooseFolder;
+
+    // The release feed; empty: no update notice.
+    std::string updateFeedURL;
+    // Who installs a missing tool: winget, or a command shown for the platform's package manager.
+    installer::PackageManager packageManager = installer::PackageManager::WinGet;
 
     std::string helpToolsURL() const { return apiBaseURL + "/help/tools"; }
 };

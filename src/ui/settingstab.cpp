@@ -1,13 +1,19 @@
+#include <QClipboard>
+#include <QDir>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "applog/applog.h"
+#include "base/worker.h"
 #include "config/config.h"
 #include "launcher/launcher.h"
 #include "ui/aboutline.h"
+#include "ui/diagnosis.h"
 #include "ui/tabs.h"
 
 namespace ui {
@@ -92,8 +98,43 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
     form->addRow(QStringLiteral("Stammverzeichnis"), rootRow);
     form->addRow(QStringLiteral("Terminal-Programm"), terminalBox);
 
+    // Help for support: the log folder, and a diagnosis on the clipboard.
+    auto* openLog = new QPushButton(QStringLiteral("Protokoll öffnen"));
+    QObject::connect(openLog, &QPushButton::clicked, tab, [status, open = services.open] {
+        const QString folder =
+            applog::folder().isEmpty() ? applog::defaultFolder() : applog::folder();
+        QDir().mkpath(folder);
+        if (base::Error err = open(QDir::toNativeSeparators(folder).toStdString())) {
+            status->setText(QStringLiteral("Ordner konnte nicht geöffnet werden: ") +
+                            QString::fromStdString(err.message()));
+        }
+    });
+    auto* copyDiagnosis = new QPushButton(QStringLiteral("Diagnose kopieren"));
+    copyDiagnosis->setObjectName(QStringLiteral("copyDiagnosis"));
+    QObject::connect(copyDiagnosis, &QPushButton::clicked, tab, [prefs, tab, copyDiagnosis] {
+        copyDiagnosis->setEnabled(false);
+        // Log files and the disk are read in a worker; the tab takes the text back.
+        base::startWorker([results = lastCheckResults(), root = config::RootDir(*prefs),
+                           logs = applog::folder().isEmpty() ? applog::defaultFolder()
+                                                             : applog::folder(),
+                           post = base::UiPostTo<QWidget>(tab)] {
+            const std::string text = diagnosisText(results, root, logs);
+            post([text](QWidget* self) {
+                QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+                self->findChild<QLabel*>(QStringLiteral("settingsStatus"))
+                    ->setText(QStringLiteral("Kopiert."));
+                self->findChild<QPushButton*>(QStringLiteral("copyDiagnosis"))->setEnabled(true);
+            });
+        });
+    });
+    auto* supportRow = new QHBoxLayout;
+    supportRow->addWidget(openLog);
+    supportRow->addWidget(copyDiagnosis);
+    supportRow->addStretch(1);
+
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(form);
+    layout->addLayout(supportRow);
     layout->addWidget(status);
     layout->addStretch(1);
     layout->addWidget(newAboutLine(services));

@@ -1,4 +1,6 @@
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include "base/worker.h"
 #include "installer/installer.h"
 #include "systemcheck/systemcheck.h"
+#include "ui/diagnosis.h"
 #include "ui/firstframe.h"
 #include "ui/layouthelpers.h"
 #include "ui/systemchecktab.h"
@@ -88,7 +91,48 @@ void showQueueState(QPushButton* install, model::InstallQueue::State state) {
 
 }  // namespace
 
-QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue) {
+namespace {
+
+// Outside Windows the user installs: "Installieren" shows the package manager's command with
+// "Befehl kopieren", or opens the help page where the platform is not known.
+void offerAdvice(QHBoxLayout* layout, QLabel* status, const std::string& tool,
+                 const Services& services) {
+    auto* install = new QPushButton(QStringLiteral("Installieren"));
+    install->setObjectName(QStringLiteral("installButton"));
+    install->setAccessibleDescription(QString::fromStdString(tool));
+    layout->addWidget(install);
+    const QString command =
+        QString::fromStdString(installer::installCommand(tool, services.packageManager));
+    if (command.isEmpty()) {
+        QObject::connect(install, &QPushButton::clicked, status,
+                         [status, open = services.open, url = services.helpToolsURL()] {
+                             open(url);
+                             status->setText(QStringLiteral(
+                                 "Installationsanleitung auf der Hilfeseite geöffnet."));
+                         });
+        return;
+    }
+    auto* copy = new QPushButton(QStringLiteral("Befehl kopieren"));
+    copy->setObjectName(QStringLiteral("copyCommandButton"));
+    copy->setAccessibleDescription(QString::fromStdString(tool));
+    copy->hide();
+    layout->addWidget(copy);
+    const QString advice = QStringLiteral("Im Terminal ausführen: ") + command;
+    QObject::connect(install, &QPushButton::clicked, status, [status, install, copy, advice] {
+        status->setText(advice);
+        install->hide();
+        copy->show();
+    });
+    QObject::connect(copy, &QPushButton::clicked, status, [status, command, advice] {
+        QGuiApplication::clipboard()->setText(command);
+        status->setText(QStringLiteral("Kopiert. ") + advice);
+    });
+}
+
+}  // namespace
+
+QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue,
+                   const Services* services) {
     const RowLook look = lookOf(result);
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("toolRow"));
@@ -113,7 +157,10 @@ QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue
     layout->addWidget(name);
     layout->addWidget(status, 1);
 
-    if (look.installable) {
+    if (look.installable && services &&
+        services->packageManager != installer::PackageManager::WinGet) {
+        offerAdvice(layout, status, result.Tool.Name, *services);
+    } else if (look.installable) {
         auto* install = new QPushButton;
         install->setObjectName(QStringLiteral("installButton"));
         install->setAccessibleDescription(QString::fromStdString(result.Tool.Name));
@@ -159,21 +206,24 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
     // only the newest one's result is shown.
     auto generation = std::make_shared<int>(0);
     auto runChecks = std::make_shared<std::function<void()>>();
-    *runChecks = [list, listLayout, recheck, generation, queryLimit, queue] {
+    *runChecks = [list, listLayout, recheck, generation, queryLimit, queue, services] {
         const int mine = ++*generation;
         clearWidgets(listLayout);
         auto* waiting = new QLabel(QStringLiteral("Prüfe Werkzeuge…"));
         waiting->setObjectName(QStringLiteral("checkingLabel"));
         listLayout->insertWidget(0, waiting);
         recheck->setEnabled(false);
-        auto check = [mine, generation, listLayout, recheck, queryLimit, queue,
+        auto check = [mine, generation, listLayout, recheck, queryLimit, queue, services,
                       post = base::UiPost(list)] {
             auto results = systemcheck::Check(queryLimit);
-            post([results = std::move(results), mine, generation, listLayout, recheck, queue] {
+            post([results = std::move(results), mine, generation, listLayout, recheck, queue,
+                  services] {
                 if (mine != *generation) return;
+                setLastCheckResults(results);
                 clearWidgets(listLayout);
                 int at = 0;
-                for (const auto& r : results) listLayout->insertWidget(at++, resultRow(r, queue));
+                for (const auto& r : results)
+                    listLayout->insertWidget(at++, resultRow(r, queue, &services));
                 recheck->setEnabled(true);
             });
         };

@@ -15,8 +15,10 @@ namespace ui {
 
 // One tool's row: symbol, name, status and, for a missing or failing tool, "Installieren",
 // which queues the installation. The row shows the queue's state for its tool ("Wartet…",
-// "Installiere…") and a failed installation's message.
-QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue);
+// "Installiere…") and a failed installation's message. With services whose package manager is
+// not winget, "Installieren" shows that manager's command with "Befehl kopieren" instead.
+QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue,
+                   const Services* services = nullptr);
 
 // The system check tab with a chosen bound for each version query (tests use a short one) and
 // the installation queue it uses (the application's one when null).

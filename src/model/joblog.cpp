@@ -1,0 +1,61 @@
+#include "model/joblog.h"
+
+#include "applog/applog.h"
+
+namespace model {
+
+namespace {
+
+const char* outcomeName(Outcome o) {
+    switch (o) {
+        case Outcome::None:
+            return "none";
+        case Outcome::Cloned:
+            return "cloned";
+        case Outcome::CloneFailed:
+            return "clone failed";
+        case Outcome::Synchronised:
+            return "synchronised";
+        case Outcome::SyncFailed:
+            return "sync failed";
+        case Outcome::Conflict:
+            return "merge conflict";
+        case Outcome::Canceled:
+            return "cancelled";
+        case Outcome::LaunchFailed:
+            return "launch failed";
+        case Outcome::MergeAborted:
+            return "merge aborted";
+        case Outcome::ResolveFailed:
+            return "resolve step failed";
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+const char* operationName(Operation op) {
+    switch (op) {
+        case Operation::None:
+            return "none";
+        case Operation::Clone:
+            return "clone";
+        case Operation::Sync:
+            return "sync";
+        case Operation::Resolve:
+            return "resolve";
+    }
+    return "unknown";
+}
+
+void logOutcome(Operation op, const std::string& slug, Outcome outcome, const base::Error& err) {
+    std::string line =
+        std::string("job ") + operationName(op) + " " + slug + ": " + outcomeName(outcome);
+    if (err) {
+        applog::error(line + ": " + applog::describe(err));
+    } else {
+        applog::info(line);
+    }
+}
+
+}  // namespace model
