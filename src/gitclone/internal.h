@@ -95,6 +95,8 @@ struct GitRun {
     ProgressFn progress = {};
     // Exit status 1 is an answer, not a failure (GitOutput::no).
     bool exitOneIsNo = false;
+    // Any exit status below 128 is an answer (merge-file: the number of conflicts).
+    bool exitStatusIsAnswer = false;
 };
 base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call);
 

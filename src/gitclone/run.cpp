@@ -221,6 +221,9 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
         removeLocksSince(call.dir, started);
     }
     if (!out.error) return GitOutput{std::move(out.standardOutput), std::move(out.standardError)};
+    if (call.exitStatusIsAnswer && out.exitStatus && *out.exitStatus > 0 && *out.exitStatus < 128) {
+        return GitOutput{std::move(out.standardOutput), std::move(out.standardError)};
+    }
     if (call.exitOneIsNo && out.exitStatus == 1) {
         return GitOutput{std::move(out.standardOutput), std::move(out.standardError), true};
     }

@@ -48,6 +48,7 @@ enum class Question {
     AbortMerge,       // the paths the abort would set back
     MarkersOnMark,    // the file still holds conflict markers
     MarkersOnUpload,  // merged files that still hold conflict markers
+    OverwriteEdited,  // taking one side would overwrite a file edited since the conflict
 };
 
 // How the user resolves one conflicted file.

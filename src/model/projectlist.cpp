@@ -722,6 +722,14 @@ void ProjectList::resolveFile(const std::string& key, const std::string& path, R
                 [path, choice, confirmed](const base::Context& ctx,
                                           const std::string& folder) -> StepResult {
                     base::Error err;
+                    if (!confirmed && choice != Resolution::MarkResolved) {
+                        // A hand-merged file is never overwritten unasked.
+                        auto edited = gitclone::EditedSinceConflict(ctx, folder, path);
+                        if (!edited.ok()) return {Outcome::ResolveFailed, edited.error()};
+                        if (*edited) {
+                            return {Outcome::Conflict, {}, Question::OverwriteEdited, {path}};
+                        }
+                    }
                     switch (choice) {
                         case Resolution::KeepMine:
                             err = gitclone::KeepMine(ctx, folder, path);

@@ -216,6 +216,18 @@ class ConflictDialog : public QDialog {
                     list_->resolveFile(key_, paths.front(), model::Resolution::MarkResolved, true);
                 }
                 return;
+            case model::Question::OverwriteEdited:
+                if (paths.empty()) return;
+                if (confirm(this, QStringLiteral("Datei überschreiben"),
+                            text(paths.front()) +
+                                QStringLiteral(" wurde seit dem Konflikt bearbeitet. Diese "
+                                               "Änderungen gehen verloren. Trotzdem "
+                                               "überschreiben?"),
+                            QStringLiteral("Überschreiben"), QStringLiteral("Zurück"))) {
+                    waitingForEnd_ = true;
+                    list_->resolveFile(key_, paths.front(), pendingChoice_, true);
+                }
+                return;
             case model::Question::MarkersOnUpload:
                 if (confirm(
                         this, QStringLiteral("Abschließen und hochladen"),
@@ -273,10 +285,16 @@ class ConflictDialog : public QDialog {
                 buttons->addWidget(b);
             };
             const std::string path = file.path;
-            add(QStringLiteral("Meine Version behalten"),
-                [this, path] { list_->resolveFile(key_, path, model::Resolution::KeepMine); });
-            add(QStringLiteral("Online-Version übernehmen"),
-                [this, path] { list_->resolveFile(key_, path, model::Resolution::TakeTheirs); });
+            add(QStringLiteral("Meine Version behalten"), [this, path] {
+                waitingForEnd_ = true;
+                pendingChoice_ = model::Resolution::KeepMine;
+                list_->resolveFile(key_, path, model::Resolution::KeepMine);
+            });
+            add(QStringLiteral("Online-Version übernehmen"), [this, path] {
+                waitingForEnd_ = true;
+                pendingChoice_ = model::Resolution::TakeTheirs;
+                list_->resolveFile(key_, path, model::Resolution::TakeTheirs);
+            });
             add(QStringLiteral("Als gelöst markieren"), [this, path] {
                 waitingForEnd_ = true;
                 list_->resolveFile(key_, path, model::Resolution::MarkResolved);
@@ -321,6 +339,7 @@ class ConflictDialog : public QDialog {
     Services services_;
     std::string folder_;
     bool waitingForEnd_ = false;
+    model::Resolution pendingChoice_ = model::Resolution::KeepMine;
     std::vector<gitclone::ConflictedFile> shown_;
     bool shownIdle_ = false;
     std::vector<QWidget*> fileRows_;

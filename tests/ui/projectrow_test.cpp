@@ -143,6 +143,12 @@ class ProjectRowTest : public uitest::ScreenTest {
     }
 };
 
+std::string GitFixtureRead(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
 // Clicks the button named `text` of the next question box once it is shown, from a timer (the
 // box runs an event loop of its own); its text goes to *asked.
 void answerNextQuestion(const QString& text, QString* asked = nullptr) {
@@ -665,6 +671,27 @@ TEST_F(ConflictTest, MarkersAskBeforeMarkedAndBeforeUploaded) {
     finish->click();
     TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
     EXPECT_NE(git({"rev-parse", "main"}, remote), remoteHead);
+}
+
+TEST_F(ConflictTest, TakingASideAsksBeforeOverwritingAHandEditedFile) {
+    makeConflict();
+    QDialog* d = openAssistant();
+    ASSERT_TRUE(d);
+    TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+    writeFile(folder() + "/README.md", "von hier und dort\n");
+    QString asked;
+    answerNextQuestion("Zurück", &asked);
+    uitest::button(d, "Online-Version übernehmen")->click();
+    TW_ASSERT_EVENTUALLY(!asked.isEmpty()) << status().toStdString();
+    EXPECT_TRUE(asked.startsWith("README.md wurde seit dem Konflikt bearbeitet."))
+        << status().toStdString();
+    TW_ASSERT_EVENTUALLY(uitest::button(d, "Online-Version übernehmen")->isEnabled());
+    EXPECT_EQ(GitFixtureRead(folder() + "/README.md"), "von hier und dort\n");
+
+    answerNextQuestion("Überschreiben");
+    uitest::button(d, "Online-Version übernehmen")->click();
+    TW_EXPECT_EVENTUALLY(GitFixtureRead(folder() + "/README.md") == "von dort\n");
+    TW_EXPECT_EVENTUALLY(listedFiles(d).isEmpty());
 }
 
 TEST_F(ConflictTest, ResolvedOutsideThenSynchronise) {
