@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "gitclone/gitclone.h"
+#include "gitclone/status.h"
 #include "tidewillowapi/project.h"
 
 namespace model {
@@ -21,6 +22,7 @@ enum class ProjectState {
     Synchronising,
     Conflict,  // the last synchronisation stopped at a merge conflict
     Failed,    // the last synchronisation failed (the outcome's error says why)
+    Foreign,   // the folder holds another repository (or one without origin): git never runs there
 };
 
 // Resolve: a step of the conflict assistant (one file, aborting or finishing the merge).
@@ -38,6 +40,15 @@ enum class Outcome {
     LaunchFailed,
     MergeAborted,
     ResolveFailed,  // a step of the conflict assistant failed (the error says why)
+};
+
+// A question the conflict assistant must ask before a step may go on.
+enum class Question {
+    None,
+    AbortMerge,       // the paths the abort would set back
+    MarkersOnMark,    // the file still holds conflict markers
+    MarkersOnUpload,  // merged files that still hold conflict markers
+    OverwriteEdited,  // taking one side would overwrite a file edited since the conflict
 };
 
 // How the user resolves one conflicted file.
@@ -75,8 +86,20 @@ struct ProjectRecord {
     std::optional<gitclone::State> gitState;
     bool refreshing = false;             // a state refresh is queued or running
     std::function<void()> afterRefresh;  // an operation's first step, waiting for the refresh
+    // A synchronisation's status, read when it starts: the changes a commit would take. Set
+    // before commitMessageNeeded is emitted; the commit dialog lists its entries.
+    std::optional<gitclone::WorkingStatus> workingStatus;
+    // .git/index.lock is there while no git of ours runs in the folder.
+    bool staleLock = false;
+    // The next state refresh fetches first (not after the app's own synchronisation).
+    bool refreshFetch = true;
     // The files in conflict as last read for the conflict assistant; empty until read.
     std::optional<std::vector<gitclone::ConflictedFile>> conflicts;
+
+    // Asked by the last conflict step instead of going on; answered by repeating the request
+    // confirmed. questionPaths: the files it is about.
+    Question question = Question::None;
+    std::vector<std::string> questionPaths;
 
     Outcome outcome = Outcome::None;
     base::Error error;                 // CloneFailed, SyncFailed, LaunchFailed, ResolveFailed

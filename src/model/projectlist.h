@@ -74,11 +74,25 @@ class ProjectList : public QAbstractListModel {
     // The conflict assistant's requests. Each runs in a worker and is refused while another
     // operation runs for the project; the conflicted files are read again after each step.
     void readConflicts(const std::string& key);
-    void resolveFile(const std::string& key, const std::string& path, Resolution choice);
-    // Back to the state before the merge; the user's own commits stay.
-    void abortMerge(const std::string& key);
-    // Commits the resolved merge (when one is still in progress) and pushes.
-    void finishMerge(const std::string& key);
+    // A step that needs the user's word first (see Question) ends with the record's question
+    // set and does nothing; the same request with confirmed goes on.
+    void resolveFile(const std::string& key, const std::string& path, Resolution choice,
+                     bool confirmed = false);
+    // Back to the state before the merge; the user's own commits stay. Always asks first.
+    void abortMerge(const std::string& key, bool confirmed = false);
+    // Commits the resolved merge (when one is still in progress) and pushes; asks first when a
+    // merged file still holds conflict markers.
+    void finishMerge(const std::string& key, bool confirmed = false);
+    // The open question of the project, cleared (the dialog that asks it takes it).
+    std::pair<Question, std::vector<std::string>> takeQuestion(const std::string& key);
+    // Removes .git/index.lock (and nothing else) of an idle project whose row reports a stale
+    // lock; the user has confirmed.
+    void removeStaleLock(const std::string& key);
+    // The window is closing: every job is told to end (a running git step that writes finishes
+    // first, a transfer ends at once). True when one still runs; allJobsEnded follows.
+    bool endAllJobs();
+    // True while a clone, synchronisation or conflict step is under way.
+    bool jobsRunning() const { return !running_.empty(); }
     // A row asks for the conflict assistant; the window opens it (conflictAssistantRequested).
     void requestConflictAssistant(const std::string& key);
 
@@ -91,8 +105,11 @@ class ProjectList : public QAbstractListModel {
   signals:
     void statusChanged();
     void toolsChanged();
-    // A synchronisation found local changes and waits for a commit message.
+    // A synchronisation found local changes and waits for a commit message; the record's
+    // workingStatus holds them (answer with provideCommitMessage).
     void commitMessageNeeded(const QString& key);
+    // The last running job has ended (after endAllJobs).
+    void allJobsEnded();
     // git has no name and e-mail for commits; suggested is the account's handle.
     void identityNeeded(const QString& key, const QString& suggestedName);
     void conflictAssistantRequested(const QString& key);
@@ -105,7 +122,9 @@ class ProjectList : public QAbstractListModel {
     void clearAll();
     void changed(const RecordPtr& record);
     RecordPtr recordFor(const std::string& key) const;
-    void startOperation(const RecordPtr& record, Operation op);
+    // False (and nothing started) while the folder is another record's or holds another
+    // repository.
+    bool startOperation(const RecordPtr& record, Operation op);
     void finish(const RecordPtr& record, Outcome outcome, base::Error error = {});
     // The steps of a synchronisation, each in a worker of its own.
     void syncCheck(const RecordPtr& record);
@@ -116,6 +135,11 @@ class ProjectList : public QAbstractListModel {
     // Where a working copy stands: a fetch into refs/remotes/origin/* (bounded, failures only
     // leave the online counts out), then the local reading. At most kStateRefreshes at once.
     void queueStateRefresh(const RecordPtr& record);
+    // One writer per folder: a folder is held by one record's job or refresh at a time, across
+    // records, reloads, sign-ins and root changes. take() fails while another record holds it.
+    bool takeFolder(const RecordPtr& record);
+    void releaseFolder(const RecordPtr& record);
+    bool heldByOther(const RecordPtr& record) const;
     void startStateRefreshes();
     // Runs an operation's first step now, or once the project's state refresh has ended, so
     // that no two git runs of one project overlap.
@@ -123,8 +147,14 @@ class ProjectList : public QAbstractListModel {
     // One step of the conflict assistant in a worker: what it returns is the outcome, then the
     // conflicted files are read again. ctx carries the step's own deadline and no cancel, since
     // a step is never cut off half-way.
-    using ResolveFn = std::function<std::pair<Outcome, base::Error>(const base::Context& ctx,
-                                                                    const std::string& folder)>;
+    struct StepResult {
+        Outcome outcome;
+        base::Error error = {};
+        Question question = Question::None;
+        std::vector<std::string> paths = {};
+    };
+    using ResolveFn =
+        std::function<StepResult(const base::Context& ctx, const std::string& folder)>;
     void resolveStep(const std::string& key, ResolveFn step);
 
     Session* session_;
@@ -135,6 +165,9 @@ class ProjectList : public QAbstractListModel {
     std::vector<RecordPtr> rows_;
     // Every record with a running operation, shown or not: a reload finds them here.
     std::map<std::string, RecordPtr> running_;
+    std::map<std::string, std::pair<const ProjectRecord*, int>> folderHolders_;
+    // The parent of every git and network run of the signed-in session: a sign-out ends it.
+    base::Context sessionContext_ = base::Context::withCancel(base::appContext());
     std::deque<RecordPtr> stateQueue_;
     int stateRunning_ = 0;
     int stateGeneration_ = 0;

@@ -167,11 +167,12 @@ void Session::signOut() {
                 applog::error("sign-out: " + applog::describe(err));
             }
         }
-        if (base::Error err = session::ClearToken()) {
-            applog::error("sign-out: token not removed: " + applog::describe(err));
-        }
-        post([epoch](Session* self) {
+        base::Error removal = session::ClearToken();
+        if (removal) applog::error("sign-out: token not removed: " + applog::describe(removal));
+        post([epoch, removal](Session* self) {
             if (epoch != self->epoch_) return;
+            // The next start would sign in with it again: the user is told.
+            self->tokenRemovalError_ = removal;
             self->setState(State::SignedOut, Ending::SignedOut);
         });
     });

@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "config/config.h"
 #include "launcher/launcher.h"
+#include "ui/confirm.h"
 #include "ui/layouthelpers.h"
 #include "ui/projectrow.h"
 
@@ -162,6 +164,12 @@ class ConflictDialog : public QDialog {
                 accept();
                 return;
             }
+            // Asked outside this handler: the question box runs an event loop of its own.
+            auto question = list_->takeQuestion(key_);
+            if (question.first != model::Question::None) {
+                QTimer::singleShot(0, this,
+                                   [this, question] { ask(question.first, question.second); });
+            }
         }
         folder_ = r->folder;
         const bool read = r->conflicts.has_value();
@@ -177,6 +185,59 @@ class ConflictDialog : public QDialog {
         claude_->setVisible(passes && !tools.claude.empty());
         codex_->setEnabled(idle);
         claude_->setEnabled(idle);
+    }
+
+    // The step stopped for the user's word: asked, and on "yes" requested again, confirmed.
+    void ask(model::Question question, const std::vector<std::string>& paths) {
+        if (!list_) return;
+        QString list;
+        for (const auto& p : paths) list += QStringLiteral("\n") + text(p);
+        switch (question) {
+            case model::Question::None:
+                return;
+            case model::Question::AbortMerge:
+                if (confirm(this, QStringLiteral("Zusammenführen abbrechen"),
+                            QStringLiteral("Zusammenführen abbrechen? Diese Dateien werden auf den "
+                                           "Stand vor dem Zusammenführen zurückgesetzt:") +
+                                list,
+                            QStringLiteral("Verwerfen und abbrechen"), QStringLiteral("Zurück"))) {
+                    waitingForEnd_ = true;
+                    list_->abortMerge(key_, true);
+                }
+                return;
+            case model::Question::MarkersOnMark:
+                if (paths.empty()) return;
+                if (confirm(this, QStringLiteral("Als gelöst markieren"),
+                            text(paths.front()) +
+                                QStringLiteral(" enthält noch Konfliktmarkierungen. Trotzdem als "
+                                               "gelöst markieren?"),
+                            QStringLiteral("Als gelöst markieren"), QStringLiteral("Zurück"))) {
+                    waitingForEnd_ = true;
+                    list_->resolveFile(key_, paths.front(), model::Resolution::MarkResolved, true);
+                }
+                return;
+            case model::Question::OverwriteEdited:
+                if (paths.empty()) return;
+                if (confirm(this, QStringLiteral("Datei überschreiben"),
+                            text(paths.front()) +
+                                QStringLiteral(" wurde seit dem Konflikt bearbeitet. Diese "
+                                               "Änderungen gehen verloren. Trotzdem "
+                                               "überschreiben?"),
+                            QStringLiteral("Überschreiben"), QStringLiteral("Zurück"))) {
+                    waitingForEnd_ = true;
+                    list_->resolveFile(key_, paths.front(), pendingChoice_, true);
+                }
+                return;
+            case model::Question::MarkersOnUpload:
+                if (confirm(
+                        this, QStringLiteral("Abschließen und hochladen"),
+                        QStringLiteral("Diese Dateien enthalten noch Konfliktmarkierungen:") + list,
+                        QStringLiteral("Trotzdem hochladen"), QStringLiteral("Zurück"))) {
+                    waitingForEnd_ = true;
+                    list_->finishMerge(key_, true);
+                }
+                return;
+        }
     }
 
     std::string terminalProgram() const { return config::TerminalProgram(*prefs_).toStdString(); }
@@ -224,12 +285,20 @@ class ConflictDialog : public QDialog {
                 buttons->addWidget(b);
             };
             const std::string path = file.path;
-            add(QStringLiteral("Meine Version behalten"),
-                [this, path] { list_->resolveFile(key_, path, model::Resolution::KeepMine); });
-            add(QStringLiteral("Online-Version übernehmen"),
-                [this, path] { list_->resolveFile(key_, path, model::Resolution::TakeTheirs); });
-            add(QStringLiteral("Als gelöst markieren"),
-                [this, path] { list_->resolveFile(key_, path, model::Resolution::MarkResolved); });
+            add(QStringLiteral("Meine Version behalten"), [this, path] {
+                waitingForEnd_ = true;
+                pendingChoice_ = model::Resolution::KeepMine;
+                list_->resolveFile(key_, path, model::Resolution::KeepMine);
+            });
+            add(QStringLiteral("Online-Version übernehmen"), [this, path] {
+                waitingForEnd_ = true;
+                pendingChoice_ = model::Resolution::TakeTheirs;
+                list_->resolveFile(key_, path, model::Resolution::TakeTheirs);
+            });
+            add(QStringLiteral("Als gelöst markieren"), [this, path] {
+                waitingForEnd_ = true;
+                list_->resolveFile(key_, path, model::Resolution::MarkResolved);
+            });
             add(QStringLiteral("Datei öffnen"), [this, path] { openFile(path); });
             buttons->addStretch(1);
             auto* layout = new QVBoxLayout(row);
@@ -270,6 +339,7 @@ class ConflictDialog : public QDialog {
     Services services_;
     std::string folder_;
     bool waitingForEnd_ = false;
+    model::Resolution pendingChoice_ = model::Resolution::KeepMine;
     std::vector<gitclone::ConflictedFile> shown_;
     bool shownIdle_ = false;
     std::vector<QWidget*> fileRows_;

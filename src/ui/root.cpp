@@ -51,8 +51,9 @@ QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& servi
     pages->addTab(QStringLiteral("Projekte"), [projects, prefs, window, services] {
         return newProjectsTab(projects, prefs, window, services);
     });
-    pages->addTab(QStringLiteral("Einstellungen"),
-                  [prefs, window, services] { return newSettingsTab(prefs, window, services); });
+    pages->addTab(QStringLiteral("Einstellungen"), [prefs, window, services, projects] {
+        return newSettingsTab(prefs, window, services, [projects] { projects->reload(); });
+    });
     pages->addTab(QStringLiteral("Systemprüfung"),
                   [services] { return newSystemCheckTab(services); });
     tabs->setCurrentIndex(0);

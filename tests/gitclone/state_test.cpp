@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gitclone/gitclone.h"
+#include "gitclone/markers.h"
 #include "gitfixture.h"
 
 namespace gitclone {
@@ -143,6 +144,26 @@ TEST_F(Standing, CountsLocalIncomingAndOutgoing) {
     ASSERT_FALSE(Merge(bg, b));
     ASSERT_FALSE(Push(bg, b, url_, {}));
     EXPECT_EQ(state(), (std::vector<int>{0, 0, 0, 1, 0})) << "push moved the tracking ref";
+}
+
+}  // namespace
+}  // namespace gitclone
+
+namespace gitclone {
+namespace {
+
+TEST_F(Conflicts, AHandEditedConflictFileIsTold) {
+    const std::string wc = conflicted("README", "eins\nvon b\n", "eins\nvon a\n");
+    auto edited = EditedSinceConflict(bg, wc, "README");
+    ASSERT_TRUE(edited.ok()) << edited.error().message();
+    EXPECT_FALSE(*edited);
+    writeFile(wc, "README", "eins\nvon a und b\n");
+    edited = EditedSinceConflict(bg, wc, "README");
+    ASSERT_TRUE(edited.ok()) << edited.error().message();
+    EXPECT_TRUE(*edited);
+    EXPECT_TRUE(HoldsConflictMarkers(wc + "/.git/../README") == false);
+    // No temporary stage files are left in the working copy.
+    EXPECT_EQ(git(wc, {"status", "--porcelain", "--untracked-files=all"}), "UU README\n");
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/result.h"
+#include "gitclone/status.h"
+
+namespace gitclone {
+
+// A file holds conflict markers when it has, in this order, a line starting with "<<<<<<< ", a
+// line that is exactly "=======" and a line starting with ">>>>>>> " (line ends \n or \r\n).
+// A file that cannot be read holds none.
+bool HoldsConflictMarkers(const std::string& file);
+
+// The paths whose index or working copy "merge --abort" would set back: every entry of the
+// status but the untracked ones, which it leaves alone.
+std::vector<std::string> PathsAnAbortResets(const WorkingStatus& status);
+
+// True when the conflicted file at path (relative to dir) differs from the conflict version git
+// wrote into it, re-created from the index stages with `git merge-file -p`: someone has edited
+// it by hand. Line ends and the labels after the markers are not compared.
+base::Result<bool> EditedSinceConflict(const base::Context& ctx, const std::string& dir,
+                                       const std::string& path);
+
+}  // namespace gitclone
