@@ -14,7 +14,11 @@ std::error_code lastError() {
 
 // Extended-length form, so a deep clone (node_modules, long branch names) is no obstacle.
 std::wstring longForm(const std::filesystem::path& p) {
-    std::wstring s = std::filesystem::absolute(p).make_preferred().wstring();
+    std::error_code ec;  // never throws: the removal runs from destructors
+    std::filesystem::path full = std::filesystem::absolute(p, ec);
+    if (ec) full = p;
+    std::wstring s = full.make_preferred().wstring();
+    if (!full.is_absolute()) return s;
     if (s.starts_with(LR"(\\?\)")) return s;
     if (s.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + s.substr(2);
     return LR"(\\?\)" + s;
