@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/removetree.h"
 #include "gitclone/internal.h"
 #include "gitclone/refs.h"
 
@@ -24,8 +25,7 @@ class CreatedFolder {
     explicit CreatedFolder(std::filesystem::path p) : path_(std::move(p)) {}
     ~CreatedFolder() {
         if (path_.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        base::removeTree(path_);  // best effort: git's read-only pack files included
     }
     CreatedFolder(const CreatedFolder&) = delete;
     CreatedFolder& operator=(const CreatedFolder&) = delete;
