@@ -54,6 +54,10 @@ struct RunOptions {
     // Both streams through one pipe, in the order written (for callers that show a tool's
     // output as it would appear on a console); standardError then stays empty.
     bool mergeStreams = false;
+    // POSIX: when the run is ended, the child's group first gets SIGTERM and this long to clean
+    // up (git removes its lock files) before it is killed. None: killed at once. Windows can
+    // only end a run hard.
+    std::optional<std::chrono::milliseconds> gracefulEnd;
 };
 
 struct RunOutput {

@@ -71,6 +71,11 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
         Error ended = ctx.err();
         if (!ended && collected.silentTooLong()) ended = ErrSilent;
         if (ended) {
+            if (options.gracefulEnd) {
+                ::kill(-pid, SIGTERM);
+                p.waitForFinished(static_cast<int>(options.gracefulEnd->count()));
+            }
+            // Whatever of the group is left (the child, or helpers it started) ends now.
             ::kill(-pid, SIGKILL);
             p.waitForFinished(-1);
             drain();

@@ -17,15 +17,18 @@
 // this package bounds each git run itself:
 //   - transfers (the clone, fetch and push runs) are killed after kTransferSilenceLimit without
 //     any output (git reports progress while data moves) and after kTransferLimit in all;
-//   - every other git run is killed after kStepLimit;
-//   - the merge of a pull ignores the caller's cancel once started (see Merge) and is bounded
-//     by kStepLimit alone.
+//   - every other git run is ended after kStepLimit;
+//   - a run that writes the repository (add, commit, merge, checkout, …) ignores the caller's
+//     cancel once started and ends only at its deadline; an operation of several runs returns
+//     Canceled after the run under way. Runs that only read end at once.
 // A caller therefore needs no deadline of its own; one it gives still applies.
 namespace gitclone {
 
 inline constexpr std::chrono::seconds kStepLimit{120};
 inline constexpr std::chrono::seconds kTransferSilenceLimit{120};
 inline constexpr std::chrono::minutes kTransferLimit{30};
+// How long a run that writes gets to clean up after SIGTERM before it is killed.
+inline constexpr std::chrono::seconds kGracefulEnd{5};
 
 // The GitLab login of the signed-in account. Both may be empty.
 struct Credentials {

@@ -3,6 +3,7 @@
 // Package-private parts of gitclone, shared by its sources and its tests.
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,6 +67,19 @@ struct GitOutput {
     std::string err;
     bool no = false;  // GitRun::exitOneIsNo and git ended with status 1
 };
+
+// How a git run may end. A run that only reads (status, rev-parse, ls-files, rev-list, …) runs
+// without git's optional locks and is ended at once when the caller's context ends. A run that
+// writes is never cut off half-way by a cancel: it starts only while the caller's context is
+// live and then runs to its end, bounded by the caller's deadline and kStepLimit; a transfer
+// (clone, fetch, push) does end on cancel. A writing run or transfer that must end gets SIGTERM
+// first so that git removes its own locks; where a run can only be ended hard (Windows), the
+// lock files it created are removed afterwards (removeLocksSince), and no others.
+bool writesRepository(const std::vector<std::string>& args);
+
+// Removes the "*.lock" files under dir's .git (its objects left out) last written at or after
+// since: the locks of a git run that started then and was ended hard.
+void removeLocksSince(const std::string& dir, std::filesystem::file_time_type since);
 
 // Runs git with args in dir (empty: the current folder) for `step`. Its environment is the
 // inherited one without the variables that would point git at another repository, plus env,

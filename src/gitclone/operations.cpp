@@ -182,6 +182,7 @@ base::Error Commit(const base::Context& ctx, const std::string& dir, const std::
     if (!Available()) return notInstalled(Step::Add);
     if (auto err = requireTopLevel(ctx, Step::Add, dir)) return err;
     if (auto err = runStep(ctx, Step::Add, dir, {"add", "-A"})) return err;
+    // A cancel during "add" ends the operation here, with the index whole.
     return runStep(ctx, Step::Commit, dir, {"commit", "-m", message});
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -130,8 +131,45 @@ bool Available() {
     return base::lookPath("git").has_value();
 }
 
+bool writesRepository(const std::vector<std::string>& args) {
+    // The subcommand follows the global options ("-c name=value" takes two arguments).
+    size_t i = 0;
+    while (i < args.size() && args[i].starts_with("-")) i += args[i] == "-c" ? 2 : 1;
+    if (i >= args.size()) return true;
+    static const std::vector<std::string> kReading = {
+        "status",    "rev-parse", "ls-files", "rev-list",   "symbolic-ref", "var",
+        "ls-remote", "show",      "cat-file", "merge-file", "diff",         "log"};
+    const std::string& command = args[i];
+    if (command == "config") {
+        return std::find(args.begin(), args.end(), "--get") == args.end();
+    }
+    // merge-file writes into its first file unless told to print (-p).
+    if (command == "merge-file") return std::find(args.begin(), args.end(), "-p") == args.end();
+    return std::find(kReading.begin(), kReading.end(), command) == kReading.end();
+}
+
+void removeLocksSince(const std::string& dir, std::filesystem::file_time_type since) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path gitDir = workingCopy(dir) / ".git";
+    fs::recursive_directory_iterator it(gitDir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        // Objects are written whole and renamed into place: no locks among them.
+        if (it.depth() == 0 && p.filename() == "objects") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code fileEc;
+        if (p.extension() != ".lock" || !it->is_regular_file(fileEc)) continue;
+        const auto written = fs::last_write_time(p, fileEc);
+        if (!fileEc && written >= since) fs::remove(p, fileEc);
+    }
+}
+
 base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     base::Command cmd{"git", {}, call.dir, call.env, std::nullopt, kScrubbed};
+    const bool writes = call.transfer || writesRepository(call.args);
 #ifdef _WIN32
     // Projects with deep folders exceed MAX_PATH; git for Windows handles that when told to.
     cmd.args = {"-c", "core.longpaths=true"};
@@ -144,11 +182,30 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     }
     // Last, so it wins over an inherited value: git must never wait for a password on a console.
     cmd.env.emplace_back("GIT_TERMINAL_PROMPT", "0");
+    // A query neither waits for nor leaves behind index.lock (git would refresh the index).
+    if (!writes) cmd.env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
+    // A run that writes goes on when the app ends (Windows ends a job's processes with it).
+    cmd.killOnClose = !writes;
 
     base::RunOptions options;
-    const base::Context bounded = base::Context::withTimeout(
-        ctx, call.transfer ? std::chrono::duration_cast<std::chrono::seconds>(kTransferLimit)
-                           : kStepLimit);
+    base::Context bounded = base::Context::background();
+    if (call.transfer) {
+        bounded = base::Context::withTimeout(
+            ctx, std::chrono::duration_cast<std::chrono::seconds>(kTransferLimit));
+    } else if (writes) {
+        if (base::Error e = ctx.err()) {
+            return gitError(call.step,
+                            e.is(base::ErrCanceled) ? Failure::Canceled : Failure::Deadline, {}, e);
+        }
+        // Only a deadline ends it, never the caller's cancel.
+        auto deadline = base::Context::Clock::now() + kStepLimit;
+        if (auto own = ctx.deadline(); own && *own < deadline) deadline = *own;
+        bounded = base::Context::withDeadline(base::Context::background(), deadline);
+    } else {
+        bounded = base::Context::withTimeout(ctx, kStepLimit);
+    }
+    if (writes) options.gracefulEnd = kGracefulEnd;
+    const auto started = std::filesystem::file_time_type::clock::now();
     std::optional<ProgressReader> reader;
     if (call.transfer) {
         options.silenceLimit = std::chrono::milliseconds(silenceLimitMs.load());
@@ -158,6 +215,10 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
         }
     }
     base::RunOutput out = base::run(bounded, cmd, options);
+    if (writes && !call.dir.empty() && !out.exitStatus && out.error &&
+        (base::isContextEnd(out.error) || out.error.is(base::ErrSilent))) {
+        removeLocksSince(call.dir, started);
+    }
     if (!out.error) return GitOutput{std::move(out.standardOutput), std::move(out.standardError)};
     if (call.exitOneIsNo && out.exitStatus == 1) {
         return GitOutput{std::move(out.standardOutput), std::move(out.standardError), true};
