@@ -49,12 +49,8 @@ base::Error CommitPaths(const base::Context& ctx, const std::string& dir,
                         const CommitRequest& request) {
     if (!Available()) return notInstalled(Step::Add);
     if (auto err = requireTopLevel(ctx, Step::Add, dir)) return err;
-    if (base::Error e = ctx.err()) {
-        return gitError(Step::Add, e.is(base::ErrCanceled) ? Failure::Canceled : Failure::Deadline,
-                        {}, e);
-    }
-    // From here on git writes the index: only kStepLimit ends a run, never the cancel.
-    const base::Context own = base::Context::background();
+    // Each run that writes finishes once started; a cancel ends the commit between two runs.
+    const base::Context& own = ctx;
 
     std::vector<std::string> paths = request.paths;
     if (!request.ignore.empty()) {

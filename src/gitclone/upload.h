@@ -85,8 +85,8 @@ struct CommitRequest {
 };
 
 // Commits exactly the request's paths with its message: other paths stay as they were, staged
-// or not. Writes `.gitignore` first when asked. Once a git run has started, the caller's cancel
-// waits for its end (a killed add or commit leaves index.lock behind).
+// or not. Writes `.gitignore` first when asked. A cancel takes effect between git runs, never
+// inside one that writes.
 base::Error CommitPaths(const base::Context& ctx, const std::string& dir,
                         const CommitRequest& request);
 
