@@ -50,11 +50,13 @@ int main(int argc, char** argv) {
     bench::StallProbe probe;
     std::vector<double> stalls, lists;
     for (int r = 0; r < runs; ++r) {
+        // The synchronisation hands over the status it read; the copy is not the dialog's.
+        auto handed = entries;
         bench::runFor(200);
         probe.reset();
         QElapsedTimer clock;
         clock.start();
-        ui::askCommit(&window, wc, entries, [](const ui::CommitAnswer&) {});
+        ui::askCommit(&window, wc, std::move(handed), [](const ui::CommitAnswer&) {});
         auto* dialog = window.findChild<QDialog*>(QStringLiteral("commitDialog"));
         auto* view = dialog->findChild<QTreeView*>(QStringLiteral("commitChanges"));
         bench::runUntil([&] { return view->model()->rowCount() == files; }, 300000);
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
         bench::runFor(200);
         stalls.push_back(probe.longestMs());
         dialog->reject();
+        delete dialog;  // the next opening must not find this one
         bench::runFor(100);
     }
     base::shutdownWorkers(std::chrono::seconds(10));

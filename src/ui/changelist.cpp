@@ -51,19 +51,26 @@ QString q(const std::string& s) {
 
 ChangeList::ChangeList(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ChangeList::setLines(std::vector<gitclone::ChangeLine> lines) {
-    beginResetModel();
-    rows_.clear();
-    rows_.reserve(lines.size());
-    checked_ = 0;
+std::vector<ChangeList::Row> ChangeList::rowsFor(std::vector<gitclone::ChangeLine> lines) {
+    std::vector<Row> rows;
+    rows.reserve(lines.size());
     for (auto& l : lines) {
         Row r;
         r.checked = l.checkedByDefault();
         r.gitignore = l.path == ".gitignore";
         r.line = std::move(l);
-        checked_ += r.checked ? 1 : 0;
-        rows_.push_back(std::move(r));
+        rows.push_back(std::move(r));
     }
+    return rows;
+}
+
+void ChangeList::setRows(std::vector<Row> rows) {
+    beginResetModel();
+    rows_.swap(rows);
+    checked_ = static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.checked; }));
+    ignored_ = static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.ignored; }));
     endResetModel();
     emit checkedChanged();
 }
@@ -79,6 +86,7 @@ void ChangeList::ignore(int row) {
     if (!canIgnore(row)) return;
     setChecked(row, false);
     rows_[row].ignored = true;
+    ++ignored_;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     auto it = std::find_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.gitignore; });
     if (it == rows_.end()) {

@@ -1,5 +1,6 @@
 #include "ui/commitdialog.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -65,6 +67,16 @@ QFormLayout* messageForm(const Parts& p) {
     form->addRow(QStringLiteral("Commit-Nachricht"), entryBox);
     return form;
 }
+
+class TwoLineDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), 2 * option.fontMetrics.lineSpacing() + 6));
+        return size;
+    }
+};
 
 bool messageValid(const QPlainTextEdit* entry) {
     return !entry->toPlainText().trimmed().isEmpty();
@@ -141,18 +153,18 @@ void askCommit(QWidget* window, const std::string& folder,
     view->setUniformRowHeights(true);  // 100 000 lines stay quick
     view->setModel(model);
     view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->header()->setStretchLastSection(false);
-    view->setColumnWidth(ChangeList::PathColumn, 260);
-    view->setColumnWidth(ChangeList::KindColumn, 80);
-    view->setColumnWidth(ChangeList::NoteColumn, 320);
+    // Two lines a row, the same for all, so that a reason wraps and is read in full.
+    view->setItemDelegate(new TwoLineDelegate(view));
+    view->setWordWrap(true);
+    view->setColumnWidth(ChangeList::PathColumn, 230);
+    view->setColumnWidth(ChangeList::KindColumn, 75);
     view->setColumnWidth(ChangeList::ActionColumn, 140);
     auto* checking = new QLabel(QStringLiteral("Prüfe die Dateien…"));
     checking->setObjectName(QStringLiteral("commitChecking"));
 
     auto ready = std::make_shared<bool>(false);
     auto validate = [p, model, ready] {
-        const auto request = model->request();
-        const bool nothing = *ready && request.paths.empty() && request.ignore.empty();
+        const bool nothing = *ready && model->nothingChosen();
         p.confirm->setText(nothing ? kWithoutCommit : kCommitAndUpload);
         const bool valid = nothing || messageValid(p.entry);
         p.confirm->setEnabled(*ready && valid);
@@ -176,10 +188,11 @@ void askCommit(QWidget* window, const std::string& folder,
     QObject::connect(p.dialog, &QObject::destroyed, [ctx] { ctx.cancel(); });
     base::startWorker([post = base::UiPostTo<ChangeList>(model), ctx, folder,
                        entries = std::move(entries)] {
-        auto lines =
-            std::make_shared<std::vector<gitclone::ChangeLine>>(gitclone::GroupChanges(entries));
-        if (gitclone::CheckFiles(ctx, folder, *lines)) return;
-        post([lines](ChangeList* list) { list->setLines(std::move(*lines)); });
+        auto lines = gitclone::GroupChanges(entries);
+        if (gitclone::CheckFiles(ctx, folder, lines)) return;
+        auto rows =
+            std::make_shared<std::vector<ChangeList::Row>>(ChangeList::rowsFor(std::move(lines)));
+        post([rows](ChangeList* list) { list->setRows(std::move(*rows)); });
     });
 
     QObject::connect(p.dialog, &QDialog::finished, p.dialog,
@@ -198,7 +211,8 @@ void askCommit(QWidget* window, const std::string& folder,
     layout->addWidget(view, 1);
     layout->addLayout(messageForm(p));
     layout->addWidget(p.buttons);
-    p.dialog->resize(760, 460);
+    p.entry->setMaximumHeight(90);
+    p.dialog->resize(860, 480);
     p.dialog->open();
     p.entry->setFocus();
 }

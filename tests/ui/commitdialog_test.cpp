@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include "base/process.h"
+#include "ui/changelist.h"
 #include "ui/commitdialog.h"
 #include "uitest.h"
 
@@ -26,12 +27,9 @@ class CommitDialogTest : public uitest::ScreenTest {
         ScreenTest::SetUp();
         wc = dir.path().toStdString() + "/wc";
         const std::pair<const char*, QString> vars[] = {
-            {"HOME", dir.path() + "/home"},
-            {"GIT_CONFIG_NOSYSTEM", "1"},
-            {"GIT_AUTHOR_NAME", "T"},
-            {"GIT_AUTHOR_EMAIL", "t@example.invalid"},
-            {"GIT_COMMITTER_NAME", "T"},
-            {"GIT_COMMITTER_EMAIL", "t@example.invalid"},
+            {"HOME", dir.path() + "/home"}, {"GIT_CONFIG_NOSYSTEM", "1"},
+            {"GIT_AUTHOR_NAME", "T"},       {"GIT_AUTHOR_EMAIL", "t@example.invalid"},
+            {"GIT_COMMITTER_NAME", "T"},    {"GIT_COMMITTER_EMAIL", "t@example.invalid"},
         };
         for (const auto& [name, value] : vars) {
             env.push_back(std::make_unique<testenv::ScopedEnv>(name, value.toUtf8()));
@@ -105,7 +103,7 @@ TEST_F(CommitDialogTest, ListsTheChangesAndCommitsOnlyTheCheckedOnes) {
     const int env = row(".env");
     ASSERT_GE(env, 0);
     EXPECT_EQ(view->model()->index(env, 1).data().toString(), "neu");
-    EXPECT_EQ(view->model()->index(env, 2).data().toString(),
+    EXPECT_EQ(view->model()->index(env, ui::ChangeList::NoteColumn).data().toString(),
               "Sieht nach einem Geheimnis aus (z. B. API-Schlüssel) – wird nur hochgeladen, wenn "
               "du es auswählst.");
     EXPECT_EQ(view->model()->index(row("README"), 1).data().toString(), "geändert");
@@ -162,7 +160,7 @@ TEST_F(CommitDialogTest, AlwaysIgnoreAddsGitignoreAndAsksFirstForATrackedFile) {
     for (auto* b : ignoreButtons()) {
         if (b->accessibleDescription() == ".env") b->click();
     }
-    EXPECT_EQ(view->model()->index(row(".env"), 2).data().toString(),
+    EXPECT_EQ(view->model()->index(row(".env"), ui::ChangeList::NoteColumn).data().toString(),
               "Wird ignoriert (.gitignore)");
     EXPECT_EQ(announcedChecked(".gitignore"), true);
 
