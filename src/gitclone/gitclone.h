@@ -144,6 +144,7 @@ struct State {
     bool conflict;     // a merge is unresolved or paths are unmerged
     bool onlineKnown;  // refs/remotes/origin/<branch> exists, so incoming/outgoing mean something
 };
+// One status run (and a count of commits when no upstream is configured).
 base::Result<State> ReadState(const base::Context& ctx, const std::string& dir);
 
 enum class ConflictKind {

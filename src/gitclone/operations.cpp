@@ -1,7 +1,10 @@
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "gitclone/internal.h"
+#include "gitclone/refs.h"
 
 namespace gitclone {
 
@@ -126,14 +129,12 @@ base::Error Merge(const base::Context& ctx, const std::string& dir) {
     // half-written working copy behind.
     const base::Context own = base::Context::background();
     if (auto err = requireTopLevel(own, Step::Merge, dir)) return err;
-    auto fetched =
-        askGit(own, {Step::Merge, dir, {"rev-parse", "-q", "--verify", "FETCH_HEAD^{commit}"}});
-    if (!fetched.ok()) return fetched.error();
-    if (!*fetched || isBlank(**fetched)) return {};  // nothing fetched, nothing to merge
-    const std::string commit = **fetched;
+    const auto fetched = FetchedCommit(dir);
+    if (!fetched) return {};                           // nothing fetched, nothing to merge
+    if (fetched == RefCommit(dir, "HEAD")) return {};  // already there
     // A merge whatever pull.rebase says, since the conflict handling expects one; FETCH_HEAD's
     // first commit only, as it holds every fetched branch.
-    return runStep(own, Step::Merge, dir, {"merge", "--no-edit", commit});
+    return runStep(own, Step::Merge, dir, {"merge", "--no-edit", *fetched});
 }
 
 base::Error Pull(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
@@ -149,14 +150,20 @@ base::Error Push(const base::Context& ctx, const std::string& dir, const std::st
     if (!remote.ok()) return remote.error();
     if (auto err = requireTopLevel(ctx, Step::Push, dir)) return err;
     // The branch (none when HEAD is detached) and its commit (none on an unborn branch).
-    const auto branchName =
-        askGit(ctx, {Step::Push, dir, {"symbolic-ref", "--short", "-q", "HEAD"}});
-    if (!branchName.ok()) return branchName.error();
-    const auto head =
-        askGit(ctx, {Step::Push, dir, {"rev-parse", "-q", "--verify", "HEAD^{commit}"}});
-    if (!head.ok()) return head.error();
-    const std::string branch = branchName->value_or("");
-    const std::string commit = head->value_or("");
+    const std::string branch = HeadBranch(dir).value_or("");
+    std::string commit = RefCommit(dir, "HEAD").value_or("");
+    if (commit.empty()) {
+        // Unborn, or refs this reading does not know: git tells.
+        const auto head =
+            askGit(ctx, {Step::Push, dir, {"rev-parse", "-q", "--verify", "HEAD^{commit}"}});
+        if (!head.ok()) return head.error();
+        commit = head->value_or("");
+    }
+    // What the last fetch saw online is this commit already: nothing to send.
+    if (!branch.empty() && !commit.empty() &&
+        RefCommit(dir, "refs/remotes/origin/" + branch) == commit) {
+        return {};
+    }
     std::vector<std::string> args{"push", "--progress", remote->url};
     // Exactly the commit read here goes up, so the tracking ref can be set to it afterwards.
     if (!branch.empty() && !commit.empty()) args.push_back(commit + ":refs/heads/" + branch);
@@ -188,7 +195,15 @@ base::Error Commit(const base::Context& ctx, const std::string& dir, const std::
 
 base::Result<bool> HasIdentity(const base::Context& ctx, const std::string& dir) {
     if (!Available()) return notInstalled(Step::Identity);
+    // Without these variables both identities come from the same user.name and user.email:
+    // asking for one is enough.
+    bool ownVariables = false;
+    for (const char* v :
+         {"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL"}) {
+        if (std::getenv(v)) ownVariables = true;
+    }
     for (const char* who : {"GIT_AUTHOR_IDENT", "GIT_COMMITTER_IDENT"}) {
+        if (!ownVariables && std::string_view(who) == "GIT_COMMITTER_IDENT") break;
         // Without useConfigOnly git would make up an identity from the account and host name.
         auto out =
             runGit(ctx, {Step::Identity, dir, {"-c", "user.useConfigOnly=true", "var", who}});

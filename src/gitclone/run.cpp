@@ -7,6 +7,7 @@
 
 #include "base/process.h"
 #include "gitclone/internal.h"
+#include "gitclone/refs.h"
 
 namespace gitclone {
 
@@ -260,14 +261,14 @@ base::Error notInstalled(Step step) {
 }
 
 base::Error requireTopLevel(const base::Context& ctx, Step step, const std::string& dir) {
+    (void)ctx;
     std::error_code ec;
     const auto wc = workingCopy(dir);
-    if (!std::filesystem::exists(wc / ".git", ec)) {
+    // With its own .git and the search stopped above it, git takes dir for the top of its working
+    // copy, unless the config moves the working tree elsewhere. Read from the files: no git run.
+    if (!std::filesystem::exists(wc / ".git", ec) || MovesWorkTree(utf8(wc))) {
         return gitError(step, Failure::NotTopLevel, utf8(wc));
     }
-    auto prefix = runGit(ctx, {step, dir, {"rev-parse", "--show-prefix"}});
-    if (!prefix.ok()) return prefix.error();
-    if (!trimmed(prefix->out).empty()) return gitError(step, Failure::NotTopLevel, utf8(wc));
     return {};
 }
 

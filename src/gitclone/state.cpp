@@ -1,6 +1,8 @@
 #include <sstream>
 
 #include "gitclone/internal.h"
+#include "gitclone/refs.h"
+#include "gitclone/status.h"
 
 namespace gitclone {
 
@@ -17,18 +19,6 @@ std::vector<std::string> fields(const std::string& out) {
         begin = end + 1;
     }
     return result;
-}
-
-// Entries of "status --porcelain=v1 -z": a rename or copy carries its old path as an extra field.
-int countStatusEntries(const std::string& out) {
-    int n = 0;
-    const auto all = fields(out);
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i].size() < 3) continue;
-        ++n;
-        if (all[i][0] == 'R' || all[i][0] == 'C') ++i;
-    }
-    return n;
 }
 
 // Pathspecs are taken as they are: a file named "*.txt" means that one file.
@@ -98,39 +88,36 @@ base::Error takeSide(const base::Context& ctx, const std::string& dir, const std
 
 }  // namespace
 
-base::Result<State> ReadState(const base::Context& ctx, const std::string& dir) {
-    if (!Available()) return notInstalled(Step::Status);
+State StateOf(const WorkingStatus& status, bool merging) {
     State state{};
-    auto status = output(ctx, Step::Status, dir, {"status", "--porcelain=v1", "-z"});
+    state.localChanges = static_cast<int>(status.entries.size());
+    state.conflict = merging || status.hasUnmerged();
+    if (status.hasUpstream) {
+        state.incoming = status.behind;
+        state.outgoing = status.ahead;
+        state.onlineKnown = true;
+    }
+    return state;
+}
+
+base::Result<State> ReadState(const base::Context& ctx, const std::string& dir) {
+    auto status = ReadStatus(ctx, dir);
     if (!status.ok()) return status.error();
-    state.localChanges = countStatusEntries(*status);
-
-    auto merging = MergeInProgress(ctx, dir);
-    if (!merging.ok()) return merging.error();
-    auto unmerged = output(ctx, Step::Conflicts, dir, {"ls-files", "-u", "-z"});
-    if (!unmerged.ok()) return unmerged.error();
-    state.conflict = *merging || !unmerged->empty();
-
-    auto branch = askGit(ctx, {Step::Status, dir, {"symbolic-ref", "--short", "-q", "HEAD"}});
-    if (!branch.ok()) return branch.error();
-    if (!*branch) return state;  // detached: nothing to compare with
-    const std::string tracking = "refs/remotes/origin/" + **branch;
-    auto known =
-        askGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", tracking + "^{commit}"}});
-    if (!known.ok()) return known.error();
-    if (!*known) return state;
-    // An unborn branch has nothing to send; everything online is new.
-    auto head = askGit(ctx, {Step::Status, dir, {"rev-parse", "-q", "--verify", "HEAD"}});
-    if (!head.ok()) return head.error();
-    const bool born = head->has_value();
-    auto counts = output(
-        ctx, Step::Status, dir,
-        born ? std::vector<std::string>{"rev-list", "--left-right", "--count", tracking + "...HEAD"}
-             : std::vector<std::string>{"rev-list", "--count", tracking});
+    State state = StateOf(*status, MergeHeadExists(dir));
+    if (state.onlineKnown || status->branch.empty()) return state;
+    // No upstream configured (a copy cloned while the project was empty): compare with the
+    // branch of the same name online, when a fetch has brought it.
+    const std::string tracking = "refs/remotes/origin/" + status->branch;
+    if (!RefCommit(dir, tracking)) return state;
+    auto counts =
+        output(ctx, Step::Status, dir,
+               status->unborn ? std::vector<std::string>{"rev-list", "--count", tracking}
+                              : std::vector<std::string>{"rev-list", "--left-right", "--count",
+                                                         tracking + "...HEAD"});
     if (!counts.ok()) return counts.error();
     std::istringstream in(*counts);
     in >> state.incoming;
-    if (born) in >> state.outgoing;
+    if (!status->unborn) in >> state.outgoing;
     state.onlineKnown = !in.fail();
     if (!state.onlineKnown) state.incoming = state.outgoing = 0;
     return state;

@@ -41,4 +41,8 @@ WorkingStatus ParseStatus(std::string_view porcelainV2z);
 // never blocks or leaves behind a lock of a run that writes, and may be ended at any time.
 base::Result<WorkingStatus> ReadStatus(const base::Context& ctx, const std::string& dir);
 
+struct State;
+// The state line's figures from a status; merging: a merge is unfinished (MERGE_HEAD).
+State StateOf(const WorkingStatus& status, bool merging);
+
 }  // namespace gitclone

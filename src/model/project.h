@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "gitclone/gitclone.h"
+#include "gitclone/status.h"
 #include "tidewillowapi/project.h"
 
 namespace model {
@@ -21,6 +22,7 @@ enum class ProjectState {
     Synchronising,
     Conflict,  // the last synchronisation stopped at a merge conflict
     Failed,    // the last synchronisation failed (the outcome's error says why)
+    Foreign,   // the folder holds another repository (or one without origin): git never runs there
 };
 
 // Resolve: a step of the conflict assistant (one file, aborting or finishing the merge).
@@ -75,6 +77,13 @@ struct ProjectRecord {
     std::optional<gitclone::State> gitState;
     bool refreshing = false;             // a state refresh is queued or running
     std::function<void()> afterRefresh;  // an operation's first step, waiting for the refresh
+    // A synchronisation's status, read when it starts: the changes a commit would take. Set
+    // before commitMessageNeeded is emitted; the commit dialog lists its entries.
+    std::optional<gitclone::WorkingStatus> workingStatus;
+    // .git/index.lock is there while no git of ours runs in the folder.
+    bool staleLock = false;
+    // The next state refresh fetches first (not after the app's own synchronisation).
+    bool refreshFetch = true;
     // The files in conflict as last read for the conflict assistant; empty until read.
     std::optional<std::vector<gitclone::ConflictedFile>> conflicts;
 

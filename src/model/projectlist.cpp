@@ -1,6 +1,7 @@
 #include "model/projectlist.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include "base/process.h"
 #include "base/worker.h"
 #include "config/config.h"
+#include "gitclone/refs.h"
+#include "gitclone/status.h"
 #include "model/foldername.h"
 #include "model/installqueue.h"
 #include "tidewillowapi/client.h"
@@ -43,7 +46,7 @@ struct ProjectList::Loaded {
     std::vector<tidewillowapi::Project> projects;
     int total = 0;
     std::vector<std::string> folders;  // per shown project; empty when the slug is unusable
-    std::vector<bool> exists;
+    std::vector<gitclone::FolderKind> kinds;
     base::Error listError;
     base::Error accountError;
     gitclone::Credentials credentials;
@@ -145,6 +148,9 @@ void ProjectList::onSessionChanged() {
 
 void ProjectList::clearAll() {
     ++loadGeneration_;
+    // Every network run of the session ends now (a git step that writes finishes first).
+    sessionContext_.cancel();
+    sessionContext_ = base::Context::withCancel(base::appContext());
     for (auto& [key, record] : running_) {
         if (record->context) record->context->cancel();
         record->afterRefresh = nullptr;  // the step waiting for a state refresh never starts
@@ -206,13 +212,17 @@ void ProjectList::reload() {
         for (size_t i = 0; i < loaded.projects.size(); ++i) {
             if (!usable[i]) {
                 loaded.folders.emplace_back();
-                loaded.exists.push_back(false);
+                loaded.kinds.push_back(gitclone::FolderKind::Missing);
                 continue;
             }
             const QString folder = QDir::toNativeSeparators(QDir::cleanPath(
                 root + QLatin1Char('/') + QString::fromStdString(loaded.projects[i].Slug)));
             loaded.folders.push_back(folder.toStdString());
-            loaded.exists.push_back(QFileInfo(folder).isDir());
+            // Whose folder it is, from its files: no git runs in a folder before this.
+            loaded.kinds.push_back(
+                QFileInfo(folder).isDir()
+                    ? gitclone::ClassifyFolder(folder.toStdString(), loaded.projects[i].GitURL)
+                    : gitclone::FolderKind::Missing);
         }
         loaded.tools = lookupTools();
 
@@ -272,10 +282,13 @@ void ProjectList::apply(Loaded loaded) {
         if (folder.empty()) {
             record->state = ProjectState::Unusable;
         } else if (record->running == Operation::None) {
-            if (!loaded.exists[i]) {
+            if (loaded.kinds[i] == gitclone::FolderKind::Missing) {
                 record->state = ProjectState::NotCloned;
+            } else if (loaded.kinds[i] == gitclone::FolderKind::Foreign) {
+                record->state = ProjectState::Foreign;
             } else if (record->state == ProjectState::NotCloned ||
-                       record->state == ProjectState::Unusable) {
+                       record->state == ProjectState::Unusable ||
+                       record->state == ProjectState::Foreign) {
                 record->state = ProjectState::Cloned;
             }
         }
@@ -291,17 +304,48 @@ void ProjectList::apply(Loaded loaded) {
     endResetModel();
     emit statusChanged();
     for (const auto& record : rows_) {
-        if (record->state == ProjectState::NotCloned || record->state == ProjectState::Unusable) {
+        if (record->state == ProjectState::NotCloned || record->state == ProjectState::Unusable ||
+            record->state == ProjectState::Foreign) {
             record->gitState.reset();
+            record->staleLock = false;
         } else if (record->running == Operation::None) {
             queueStateRefresh(record);
         }
     }
 }
 
+bool ProjectList::heldByOther(const RecordPtr& record) const {
+    const auto it = folderHolders_.find(record->folder);
+    return it != folderHolders_.end() && it->second.first != record.get();
+}
+
+bool ProjectList::takeFolder(const RecordPtr& record) {
+    if (heldByOther(record)) return false;
+    auto& holder = folderHolders_[record->folder];
+    holder.first = record.get();
+    ++holder.second;
+    return true;
+}
+
+void ProjectList::releaseFolder(const RecordPtr& record) {
+    const auto it = folderHolders_.find(record->folder);
+    if (it == folderHolders_.end() || it->second.first != record.get()) return;
+    if (--it->second.second > 0) return;
+    folderHolders_.erase(it);
+    // A row of the same folder that waited (a record made by a reload or a new sign-in) reads
+    // its state now.
+    for (const auto& other : rows_) {
+        if (other != record && other->folder == record->folder) {
+            queueStateRefresh(other);
+            changed(other);
+        }
+    }
+}
+
 void ProjectList::queueStateRefresh(const RecordPtr& record) {
     if (record->refreshing || record->folder.empty() || record->state == ProjectState::NotCloned ||
-        record->state == ProjectState::Unusable || record->state == ProjectState::Cloning)
+        record->state == ProjectState::Unusable || record->state == ProjectState::Cloning ||
+        record->state == ProjectState::Foreign || heldByOther(record))
         return;
     record->refreshing = true;
     stateQueue_.push_back(record);
@@ -312,32 +356,48 @@ void ProjectList::startStateRefreshes() {
     while (stateRunning_ < kStateRefreshes && !stateQueue_.empty()) {
         RecordPtr record = stateQueue_.front();
         stateQueue_.pop_front();
+        if (!takeFolder(record)) {
+            record->refreshing = false;
+            continue;
+        }
         ++stateRunning_;
+        const bool fetch = record->refreshFetch && !record->project.GitURL.empty();
+        record->refreshFetch = true;
         base::startWorker([post = post_, record, generation = stateGeneration_,
                            folder = record->folder, url = record->project.GitURL,
-                           credentials = credentials_, limit = stepLimit_] {
-            // Only refs/remotes/origin/* move: nothing is merged here.
-            bool online = false;
-            if (!url.empty()) {
-                const auto fetch = base::Context::withTimeout(base::appContext(), kStateFetchLimit);
-                online = !gitclone::Fetch(fetch, folder, url, credentials);
+                           credentials = credentials_, limit = stepLimit_,
+                           session = sessionContext_, fetch] {
+            // Only refs/remotes/origin/* move: nothing is merged here. Not after the app's own
+            // synchronisation, which has just fetched.
+            bool online = true;
+            if (fetch) {
+                const auto ctx = base::Context::withTimeout(session, kStateFetchLimit);
+                online = !gitclone::Fetch(ctx, folder, url, credentials);
             }
-            const auto step = base::Context::withTimeout(base::appContext(), limit);
+            const auto step = base::Context::withTimeout(session, limit);
             auto state = gitclone::ReadState(step, folder);
             std::optional<gitclone::State> read;
             if (state.ok()) {
                 read = state.value();
                 if (!online) read->onlineKnown = false;
             }
-            post([record, generation, read](ProjectList* self) {
+            // No git of ours runs here now: a lock left is someone else's.
+            std::error_code ec;
+            const bool locked = std::filesystem::exists(
+                std::filesystem::path(std::u8string(folder.begin(), folder.end())) / ".git" /
+                    "index.lock",
+                ec);
+            post([record, generation, read, locked](ProjectList* self) {
                 record->refreshing = false;
                 if (read) record->gitState = read;
+                record->staleLock = locked;
                 if (generation == self->stateGeneration_) --self->stateRunning_;
                 if (record->afterRefresh) {
                     auto next = std::move(record->afterRefresh);
                     record->afterRefresh = nullptr;
                     next();
                 }
+                self->releaseFolder(record);
                 self->changed(record);
                 if (generation == self->stateGeneration_) self->startStateRefreshes();
             });
@@ -368,13 +428,14 @@ void ProjectList::refreshTools() {
     });
 }
 
-void ProjectList::startOperation(const RecordPtr& record, Operation op) {
+bool ProjectList::startOperation(const RecordPtr& record, Operation op) {
+    if (record->state == ProjectState::Foreign || !takeFolder(record)) return false;
     record->running = op;
     // The assistant's steps touch the index and are never cut off half-way.
     record->cancelable = op != Operation::Resolve;
     record->waitingForUser = false;
     record->progress.reset();
-    record->context = base::Context::withCancel(base::appContext());
+    record->context = base::Context::withCancel(sessionContext_);
     if (op == Operation::Clone) {
         record->state = ProjectState::Cloning;
     } else if (op == Operation::Sync) {
@@ -382,6 +443,7 @@ void ProjectList::startOperation(const RecordPtr& record, Operation op) {
     }
     running_[record->key] = record;
     changed(record);
+    return true;
 }
 
 void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error error) {
@@ -419,8 +481,12 @@ void ProjectList::finish(const RecordPtr& record, Outcome outcome, base::Error e
     if (auto it = running_.find(record->key); it != running_.end() && it->second == record) {
         running_.erase(it);
     }
+    // The app's own synchronisation has just fetched: the state line needs no second fetch.
+    if (outcome == Outcome::Synchronised) record->refreshFetch = false;
+    releaseFolder(record);
     changed(record);
     if (std::find(rows_.begin(), rows_.end(), record) != rows_.end()) queueStateRefresh(record);
+    if (running_.empty()) emit allJobsEnded();
 }
 
 std::function<void(const gitclone::Progress&)> ProjectList::progressReporter(
@@ -439,7 +505,7 @@ void ProjectList::clone(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->running != Operation::None || record->state != ProjectState::NotCloned)
         return;
-    startOperation(record, Operation::Clone);
+    if (!startOperation(record, Operation::Clone)) return;
     base::startWorker([post = post_, record, ctx = *record->context, url = record->project.GitURL,
                        folder = record->folder, credentials = credentials_,
                        progress = progressReporter(record)] {
@@ -457,7 +523,7 @@ void ProjectList::synchronise(const std::string& key) {
     if (!record || record->running != Operation::None || record->folder.empty() ||
         record->state == ProjectState::NotCloned)
         return;
-    startOperation(record, Operation::Sync);
+    if (!startOperation(record, Operation::Sync)) return;
     afterRefresh(record, [this, record] { syncCheck(record); });
 }
 
@@ -471,19 +537,24 @@ void ProjectList::syncCheck(const RecordPtr& record) {
                              err);
             });
         };
-        auto conflicts = gitclone::HasConflicts(step, folder);
-        if (!conflicts.ok()) return fail(conflicts.error());
-        if (conflicts.value()) {
+        // One status read answers conflict, changes and what is not online yet.
+        auto status = gitclone::ReadStatus(step, folder);
+        if (!status.ok()) return fail(status.error());
+        if (status->hasUnmerged() || gitclone::MergeHeadExists(folder)) {
             return post([record](ProjectList* self) { self->finish(record, Outcome::Conflict); });
         }
-        auto changes = gitclone::HasChanges(step, folder);
-        if (!changes.ok()) return fail(changes.error());
-        auto identity = gitclone::HasIdentity(step, folder);
-        if (!identity.ok()) return fail(identity.error());
-        post([record, hasChanges = changes.value(),
-              hasIdentity = identity.value()](ProjectList* self) {
+        // git needs an identity for a commit, and for a merge when HEAD has commits of its own;
+        // a fast-forward needs none.
+        bool hasIdentity = true;
+        if (!status->entries.empty() || status->ahead > 0 || !status->hasUpstream) {
+            auto identity = gitclone::HasIdentity(step, folder);
+            if (!identity.ok()) return fail(identity.error());
+            hasIdentity = identity.value();
+        }
+        post([record, status = std::move(status).value(), hasIdentity](ProjectList* self) {
             if (record->running != Operation::Sync) return;
-            record->hasChanges = hasChanges;
+            record->hasChanges = !status.entries.empty();
+            record->workingStatus = status;
             if (hasIdentity) return self->continueAfterIdentity(record);
             record->waitingForUser = true;
             record->cancelable = false;
@@ -539,7 +610,8 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
     base::startWorker([post = post_, record, ctx = *record->context, folder = record->folder,
                        url = record->project.GitURL, credentials = credentials_,
                        message = std::move(message), limit = stepLimit_,
-                       progress = progressReporter(record)] {
+                       progress = progressReporter(record),
+                       status = record->workingStatus.value_or(gitclone::WorkingStatus{})] {
         auto done = [&](Outcome outcome, base::Error err = {}) {
             if (err && isCanceled(err)) outcome = Outcome::Canceled;
             post([record, outcome, err](ProjectList* self) { self->finish(record, outcome, err); });
@@ -558,6 +630,8 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
                 return done(Outcome::SyncFailed, err);
             }
         }
+        const auto trackedBefore =
+            gitclone::RefCommit(folder, "refs/remotes/origin/" + status.branch);
         {
             const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
             if (base::Error err = gitclone::Fetch(transfer, folder, url, credentials, progress)) {
@@ -565,10 +639,14 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
             }
         }
         if (ctx.err()) return done(Outcome::Canceled, ctx.err());
+        // Nothing new online that HEAD lacks: no merge to run.
+        const bool nothingNew = status.hasUpstream && status.behind == 0 && trackedBefore &&
+                                gitclone::FetchedCommit(folder) == trackedBefore;
         // A merge is never cut off half-way: it gets a deadline of its own, not the cancel.
         setCancelable(false);
         const auto mergeContext = base::Context::withTimeout(base::appContext(), limit);
-        if (base::Error merged = gitclone::Merge(mergeContext, folder)) {
+        if (base::Error merged =
+                nothingNew ? base::Error{} : gitclone::Merge(mergeContext, folder)) {
             auto conflicts = gitclone::HasConflicts(mergeContext, folder);
             if (conflicts.ok() && conflicts.value()) return done(Outcome::Conflict);
             return done(Outcome::SyncFailed, merged);
@@ -596,8 +674,9 @@ void ProjectList::cancel(const std::string& key) {
 void ProjectList::readConflicts(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->running != Operation::None || record->folder.empty()) return;
-    base::startWorker([post = post_, record, folder = record->folder, limit = stepLimit_] {
-        const auto step = base::Context::withTimeout(base::appContext(), limit);
+    base::startWorker([post = post_, record, folder = record->folder, limit = stepLimit_,
+                       session = sessionContext_] {
+        const auto step = base::Context::withTimeout(session, limit);
         auto files = gitclone::ConflictedFiles(step, folder);
         if (!files.ok()) return;
         post([record, files = std::move(files).value()](ProjectList* self) {
@@ -613,21 +692,21 @@ void ProjectList::resolveStep(const std::string& key, ResolveFn step) {
     if (!record || record->running != Operation::None || record->folder.empty() ||
         record->state == ProjectState::NotCloned || record->state == ProjectState::Unusable)
         return;
-    startOperation(record, Operation::Resolve);
+    if (!startOperation(record, Operation::Resolve)) return;
     afterRefresh(record, [this, record, step = std::move(step)] {
-        base::startWorker(
-            [post = post_, record, step, folder = record->folder, limit = stepLimit_] {
-                auto [outcome, err] =
-                    step(base::Context::withTimeout(base::appContext(), limit), folder);
-                const auto read = base::Context::withTimeout(base::appContext(), limit);
-                auto files = gitclone::ConflictedFiles(read, folder);
-                std::optional<std::vector<gitclone::ConflictedFile>> left;
-                if (files.ok()) left = std::move(files).value();
-                post([record, outcome, err, left = std::move(left)](ProjectList* self) {
-                    if (left) record->conflicts = left;
-                    self->finish(record, outcome, err);
-                });
+        // The session's context: a sign-out ends the upload; the steps that write finish.
+        base::startWorker([post = post_, record, step, folder = record->folder, limit = stepLimit_,
+                           session = *record->context] {
+            auto [outcome, err] = step(base::Context::withTimeout(session, limit), folder);
+            const auto read = base::Context::withTimeout(session, limit);
+            auto files = gitclone::ConflictedFiles(read, folder);
+            std::optional<std::vector<gitclone::ConflictedFile>> left;
+            if (files.ok()) left = std::move(files).value();
+            post([record, outcome, err, left = std::move(left)](ProjectList* self) {
+                if (left) record->conflicts = left;
+                self->finish(record, outcome, err);
             });
+        });
     });
 }
 
@@ -659,28 +738,61 @@ void ProjectList::abortMerge(const std::string& key) {
 void ProjectList::finishMerge(const std::string& key) {
     const RecordPtr record = recordFor(key);
     if (!record) return;
-    resolveStep(key,
-                [url = record->project.GitURL, credentials = credentials_](
-                    const base::Context& ctx,
-                    const std::string& folder) -> std::pair<Outcome, base::Error> {
-                    auto left = gitclone::HasConflicts(ctx, folder);
-                    if (!left.ok()) return {Outcome::ResolveFailed, left.error()};
-                    if (left.value())
-                        return {Outcome::Conflict, {}};  // nothing is committed half-resolved
-                    auto merging = gitclone::MergeInProgress(ctx, folder);
-                    if (!merging.ok()) return {Outcome::ResolveFailed, merging.error()};
-                    if (merging.value()) {
-                        if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
-                            return {Outcome::ResolveFailed, err};
-                        }
-                    }
-                    const auto transfer =
-                        base::Context::withTimeout(base::appContext(), gitclone::kTransferLimit);
-                    if (base::Error err = gitclone::Push(transfer, folder, url, credentials)) {
-                        return {Outcome::ResolveFailed, err};
-                    }
-                    return {Outcome::Synchronised, {}};
-                });
+    resolveStep(
+        key,
+        [url = record->project.GitURL, credentials = credentials_, session = sessionContext_](
+            const base::Context& ctx,
+            const std::string& folder) -> std::pair<Outcome, base::Error> {
+            auto left = gitclone::HasConflicts(ctx, folder);
+            if (!left.ok()) return {Outcome::ResolveFailed, left.error()};
+            if (left.value()) return {Outcome::Conflict, {}};  // nothing is committed half-resolved
+            auto merging = gitclone::MergeInProgress(ctx, folder);
+            if (!merging.ok()) return {Outcome::ResolveFailed, merging.error()};
+            if (merging.value()) {
+                if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
+                    return {Outcome::ResolveFailed, err};
+                }
+            }
+            // Not the step's deadline: the upload gets the transfer's own, and ends
+            // with the session.
+            const auto transfer = base::Context::withTimeout(session, gitclone::kTransferLimit);
+            if (base::Error err = gitclone::Push(transfer, folder, url, credentials)) {
+                return {Outcome::ResolveFailed, err};
+            }
+            return {Outcome::Synchronised, {}};
+        });
+}
+
+void ProjectList::removeStaleLock(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::None || !record->staleLock ||
+        record->folder.empty() || heldByOther(record) || record->refreshing)
+        return;
+    std::error_code ec;
+    std::filesystem::remove(
+        std::filesystem::path(std::u8string(record->folder.begin(), record->folder.end())) /
+            ".git" / "index.lock",
+        ec);
+    record->staleLock = false;
+    changed(record);
+    queueStateRefresh(record);
+}
+
+bool ProjectList::endAllJobs() {
+    sessionContext_.cancel();
+    sessionContext_ = base::Context::withCancel(base::appContext());
+    std::vector<RecordPtr> jobs;
+    for (const auto& [key, record] : running_) jobs.push_back(record);
+    for (const auto& record : jobs) {
+        if (record->waitingForUser || record->afterRefresh) {
+            // Nothing of it runs: a question open or a refresh still ahead of it.
+            record->afterRefresh = nullptr;
+            finish(record, Outcome::Canceled);
+        } else if (record->context) {
+            record->context->cancel();
+        }
+    }
+    return !running_.empty();
 }
 
 void ProjectList::requestConflictAssistant(const std::string& key) {

@@ -79,6 +79,14 @@ class ProjectList : public QAbstractListModel {
     void abortMerge(const std::string& key);
     // Commits the resolved merge (when one is still in progress) and pushes.
     void finishMerge(const std::string& key);
+    // Removes .git/index.lock (and nothing else) of an idle project whose row reports a stale
+    // lock; the user has confirmed.
+    void removeStaleLock(const std::string& key);
+    // The window is closing: every job is told to end (a running git step that writes finishes
+    // first, a transfer ends at once). True when one still runs; allJobsEnded follows.
+    bool endAllJobs();
+    // True while a clone, synchronisation or conflict step is under way.
+    bool jobsRunning() const { return !running_.empty(); }
     // A row asks for the conflict assistant; the window opens it (conflictAssistantRequested).
     void requestConflictAssistant(const std::string& key);
 
@@ -91,8 +99,11 @@ class ProjectList : public QAbstractListModel {
   signals:
     void statusChanged();
     void toolsChanged();
-    // A synchronisation found local changes and waits for a commit message.
+    // A synchronisation found local changes and waits for a commit message; the record's
+    // workingStatus holds them (answer with provideCommitMessage).
     void commitMessageNeeded(const QString& key);
+    // The last running job has ended (after endAllJobs).
+    void allJobsEnded();
     // git has no name and e-mail for commits; suggested is the account's handle.
     void identityNeeded(const QString& key, const QString& suggestedName);
     void conflictAssistantRequested(const QString& key);
@@ -105,7 +116,9 @@ class ProjectList : public QAbstractListModel {
     void clearAll();
     void changed(const RecordPtr& record);
     RecordPtr recordFor(const std::string& key) const;
-    void startOperation(const RecordPtr& record, Operation op);
+    // False (and nothing started) while the folder is another record's or holds another
+    // repository.
+    bool startOperation(const RecordPtr& record, Operation op);
     void finish(const RecordPtr& record, Outcome outcome, base::Error error = {});
     // The steps of a synchronisation, each in a worker of its own.
     void syncCheck(const RecordPtr& record);
@@ -116,6 +129,11 @@ class ProjectList : public QAbstractListModel {
     // Where a working copy stands: a fetch into refs/remotes/origin/* (bounded, failures only
     // leave the online counts out), then the local reading. At most kStateRefreshes at once.
     void queueStateRefresh(const RecordPtr& record);
+    // One writer per folder: a folder is held by one record's job or refresh at a time, across
+    // records, reloads, sign-ins and root changes. take() fails while another record holds it.
+    bool takeFolder(const RecordPtr& record);
+    void releaseFolder(const RecordPtr& record);
+    bool heldByOther(const RecordPtr& record) const;
     void startStateRefreshes();
     // Runs an operation's first step now, or once the project's state refresh has ended, so
     // that no two git runs of one project overlap.
@@ -135,6 +153,9 @@ class ProjectList : public QAbstractListModel {
     std::vector<RecordPtr> rows_;
     // Every record with a running operation, shown or not: a reload finds them here.
     std::map<std::string, RecordPtr> running_;
+    std::map<std::string, std::pair<const ProjectRecord*, int>> folderHolders_;
+    // The parent of every git and network run of the signed-in session: a sign-out ends it.
+    base::Context sessionContext_ = base::Context::withCancel(base::appContext());
     std::deque<RecordPtr> stateQueue_;
     int stateRunning_ = 0;
     int stateGeneration_ = 0;

@@ -162,9 +162,11 @@ void Session::signOut() {
                 base::Context::withTimeout(base::appContext(), std::chrono::seconds(10));
             (void)client.Logout(ctx, stored.token);
         }
-        (void)session::ClearToken();
-        post([epoch](Session* self) {
+        base::Error removal = session::ClearToken();
+        post([epoch, removal](Session* self) {
             if (epoch != self->epoch_) return;
+            // The next start would sign in with it again: the user is told.
+            self->tokenRemovalError_ = removal;
             self->setState(State::SignedOut, Ending::SignedOut);
         });
     });

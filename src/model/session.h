@@ -60,6 +60,8 @@ class Session : public QObject {
     State state() const { return state_; }
     bool signedIn() const { return state_ == State::SignedIn; }
     Ending ending() const { return ending_; }
+    // Why the last sign-out could not remove the stored token; no error when it did.
+    const base::Error& tokenRemovalError() const { return tokenRemovalError_; }
     // While signed in: the API token. Never logged or shown.
     const std::string& token() const { return token_; }
     // The account once loaded; empty while signed out or not (yet) known.
@@ -92,6 +94,7 @@ class Session : public QObject {
     OpenFn open_;
     State state_ = State::Unknown;
     Ending ending_ = Ending::None;
+    base::Error tokenRemovalError_;
     std::string token_;
     std::optional<tidewillowapi::Account> account_;
     std::optional<base::Context> signInContext_;

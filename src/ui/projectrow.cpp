@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "launcher/launcher.h"
 #include "ui/cliptext.h"
+#include "ui/confirm.h"
 #include "ui/gittext.h"
 #include "ui/layouthelpers.h"
 
@@ -27,6 +28,10 @@ const QString kMergeConflict = QStringLiteral(
 const QString kUnusableSlug = QStringLiteral(
     "Der Ordnername dieses Projekts ist nicht verwendbar, daher kann es hier nicht geklont werden. "
     "Bitte ändere den Kurznamen auf der tidewillow-Website.");
+
+const QString kStaleLock = QStringLiteral(
+    "Git hat eine Sperrdatei hinterlassen (.git/index.lock). Wenn gerade kein anderes Programm "
+    "mit Git in diesem Ordner arbeitet, kann sie entfernt werden.");
 
 QString launchPrefix(model::Launch what) {
     switch (what) {
@@ -53,6 +58,13 @@ bool folderThereFor(const model::ProjectRecord& r) {
 QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools) {
     using model::Outcome;
     if (r.state == model::ProjectState::Unusable) return kUnusableSlug;
+    if (r.state == model::ProjectState::Foreign) {
+        return QStringLiteral("Der Ordner ") + text(r.folder) +
+               QStringLiteral(
+                   " enthält ein anderes Git-Repository. Benenne ihn um oder wähle ein "
+                   "anderes Stammverzeichnis.");
+    }
+    if (r.staleLock && r.running == model::Operation::None) return kStaleLock;
     if (r.running == model::Operation::Clone) {
         return QStringLiteral("Klone nach ") + text(r.folder) + QStringLiteral(" …");
     }
@@ -137,6 +149,7 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     claude_ = makeButton(QStringLiteral("Claude"));
     cancel_ = makeButton(QStringLiteral("Abbrechen"));
     resolve_ = makeButton(QStringLiteral("Konflikt lösen…"));
+    removeLock_ = makeButton(QStringLiteral("Sperre entfernen"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("projectProgress"));
     progress_->setRange(0, 100);
@@ -149,6 +162,16 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     connect(cancel_, &QPushButton::clicked, list_, [list = list_, key] { list->cancel(key); });
     connect(resolve_, &QPushButton::clicked, list_,
             [list = list_, key] { list->requestConflictAssistant(key); });
+    connect(removeLock_, &QPushButton::clicked, this, [this] {
+        // Removing a lock that a running git holds would break that run: asked once more.
+        if (confirm(this, QStringLiteral("Sperre entfernen?"),
+                    QStringLiteral("Die Sperrdatei .git/index.lock in ") + text(folder_) +
+                        QStringLiteral(" wird gelöscht. Arbeitet gerade ein anderes Programm mit "
+                                       "Git in diesem Ordner?"),
+                    QStringLiteral("Sperre entfernen"), QStringLiteral("Zurück"))) {
+            list_->removeStaleLock(key_);
+        }
+    });
     connect(openFolder_, &QPushButton::clicked, this, [this] {
         if (base::Error err = services_.open(folder_)) {
             list_->reportLaunchFailure(key_, model::Launch::Folder, err);
@@ -183,6 +206,7 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     layout->addLayout(running);
     layout->addWidget(status_);
     layout->addWidget(resolve_, 0, Qt::AlignLeft);
+    layout->addWidget(removeLock_, 0, Qt::AlignLeft);
     layout->addWidget(newSeparator());
 }
 
@@ -204,15 +228,18 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
     gitState_->setVisible(!where.isEmpty());
 
     const bool folderThere = folderThereFor(r);
+    const bool foreign = r.state == ProjectState::Foreign;
     const bool idle = r.running == model::Operation::None;
     const bool git = !tools.git.empty();
 
     clone_->setVisible(r.state != ProjectState::Unusable && !folderThere);
     clone_->setEnabled(git && idle);
-    for (QPushButton* b : {openFolder_, sync_, terminal_, codex_, claude_}) {
-        b->setVisible(folderThere);
-    }
-    sync_->setEnabled(git && idle);
+    openFolder_->setVisible(folderThere);
+    // Another repository's folder: only a look inside.
+    for (QPushButton* b : {sync_, terminal_, codex_, claude_})
+        b->setVisible(folderThere && !foreign);
+    sync_->setEnabled(git && idle && !r.staleLock);
+    removeLock_->setVisible(r.staleLock && idle && !foreign);
     codex_->setEnabled(!tools.codex.empty());
     claude_->setEnabled(!tools.claude.empty());
 
@@ -228,7 +255,7 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
     cancel_->setVisible(transfer);
 
     const bool conflict = r.state == ProjectState::Conflict || (r.gitState && r.gitState->conflict);
-    resolve_->setVisible(folderThere && conflict);
+    resolve_->setVisible(folderThere && !foreign && conflict);
     resolve_->setEnabled(idle);
 }
 

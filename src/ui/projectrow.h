@@ -39,6 +39,7 @@ class ProjectRow : public QWidget {
     QLabel* status_;
     QLabel* gitState_;
     QPushButton* resolve_;
+    QPushButton* removeLock_;
     QProgressBar* progress_;
     QPushButton* clone_;
     QPushButton* openFolder_;

@@ -39,7 +39,8 @@ QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& servi
     tabs->setDocumentMode(true);
     tabs->addTab(newStartTab(session), QStringLiteral("Start"));
     tabs->addTab(newProjectsTab(projects, prefs, window, services), QStringLiteral("Projekte"));
-    tabs->addTab(newSettingsTab(prefs, window, services), QStringLiteral("Einstellungen"));
+    tabs->addTab(newSettingsTab(prefs, window, services, [projects] { projects->reload(); }),
+                 QStringLiteral("Einstellungen"));
     tabs->addTab(newSystemCheckTab(services), QStringLiteral("Systemprüfung"));
     tabs->setCurrentIndex(0);
 

@@ -11,7 +11,8 @@
 
 namespace ui {
 
-QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& services) {
+QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& services,
+                        std::function<void()> rootChanged) {
     auto* tab = new QWidget;
 
     auto* status = new QLabel;
@@ -27,7 +28,7 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
     auto* choose = new QPushButton(QStringLiteral("Ordner wählen…"));
     QObject::connect(
         choose, &QPushButton::clicked, tab,
-        [prefs, window, rootEntry, status, chooseFolder = services.chooseFolder] {
+        [prefs, window, rootEntry, status, chooseFolder = services.chooseFolder, rootChanged] {
             const QString path = chooseFolder(window);
             if (path.isEmpty()) return;  // cancelled: nothing changes
             if (base::Error err = config::EnsureRootDir(path)) {
@@ -38,6 +39,8 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
             config::SetRootDir(*prefs, path);
             rootEntry->setText(path);
             status->setText(QStringLiteral("Gespeichert."));
+            // The project list follows at once, not at its next load.
+            if (rootChanged) rootChanged();
         });
 
     auto* terminalEntry = new QLineEdit(config::TerminalProgram(*prefs));

@@ -158,7 +158,12 @@ QWidget* newStartTab(model::Session* session) {
                 status->setText(
                     QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde dich erneut an."));
             } else if (from == State::SigningOut) {
-                status->setText(QStringLiteral("Abgemeldet."));
+                const base::Error& removal = session->tokenRemovalError();
+                status->setText(
+                    removal ? QStringLiteral("Abgemeldet. Das Token konnte aber nicht aus dem "
+                                             "System-Keyring entfernt werden: ") +
+                                  QString::fromStdString(removal.message())
+                            : QStringLiteral("Abgemeldet."));
             }
             // Other ways into "signed out" (no stored token, a failed sign-in) keep their text.
         }

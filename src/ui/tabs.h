@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QSettings>
 #include <QWidget>
 
@@ -13,7 +15,9 @@ namespace ui {
 QWidget* newStartTab(model::Session* session);
 QWidget* newProjectsTab(model::ProjectList* list, QSettings* prefs, QWidget* window,
                         const Services& services);
-QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& services);
+// rootChanged runs right after a new root folder is stored ("Gespeichert.").
+QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& services,
+                        std::function<void()> rootChanged = {});
 QWidget* newSystemCheckTab(const Services& services);
 
 }  // namespace ui

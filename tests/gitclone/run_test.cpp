@@ -75,9 +75,9 @@ TEST_F(FakeGit, FailedStepsCarryGitsTrimmedWordsWithoutUserInfo) {
          [](auto& wc) { return HasConflicts(bg, wc).error(); }, Step::Conflicts, "fatal: kaputt",
          "ls-files\n"},
         {"add", "fatal: add", [](auto& wc) { return Commit(bg, wc, "m"); }, Step::Add, "fatal: add",
-         "rev-parse\nadd\n"},
+         "add\n"},
         {"commit", "nichts", [](auto& wc) { return Commit(bg, wc, "m"); }, Step::Commit, "nichts",
-         "rev-parse\nadd\ncommit\n"},
+         "add\ncommit\n"},
         {"clone", "fatal: 'https://anna:geheim@gitlab.example/p.git' not found",
          [&](auto& wc) {
              return Clone(bg, "https://anna:geheim@gitlab.example/p.git", wc + "/new", {});
@@ -91,10 +91,10 @@ TEST_F(FakeGit, FailedStepsCarryGitsTrimmedWordsWithoutUserInfo) {
          "(2/2), 1 KiB | 1 MiB/s, done.\nTotal 2 (delta 0), reused 0 (delta 0)\n"
          "remote: Zähle Objekte: 100% (2/2), Fertig.\n ! [rejected]  main -> main (fetch first)\n",
          [&](auto& wc) { return Push(bg, wc, url, creds); }, Step::Push,
-         "! [rejected]  main -> main (fetch first)", "rev-parse\nsymbolic-ref\nrev-parse\npush\n"},
+         "! [rejected]  main -> main (fetch first)", "rev-parse\npush\n"},
         // The remote has branches, so the failed fetch stands.
         {"fetch", "fatal: x", [&](auto& wc) { return Pull(bg, wc, url, creds); }, Step::Fetch,
-         "fatal: x", "rev-parse\nfetch\nls-remote\n"},
+         "fatal: x", "fetch\nls-remote\n"},
     };
     setEnv("FAKE_GIT_STDOUT", "abc1234\trefs/heads/main");
     for (const auto& c : cases) {
@@ -170,9 +170,8 @@ TEST_F(FakeGit, CredentialsStayOffTheCommandLines) {
 }
 
 TEST_F(FakeGit, AQuestionThatFailsIsAnErrorNeverANo) {
-    // Exit status 1 is git's "no" for "symbolic-ref -q" and "rev-parse -q --verify"; another
-    // status (128: a broken repository) must not pass for it, or a push would go out without
-    // its branch and a state would call HEAD detached.
+    // Exit status 1 is git's "no" for "rev-parse -q --verify"; another status (128: a broken
+    // repository) must not pass for it, or a push would go out without its commit.
     const std::string wc = path("wc");
     QDir().mkpath(QString::fromStdString(wc + "/.git"));
     const struct {
@@ -181,13 +180,11 @@ TEST_F(FakeGit, AQuestionThatFailsIsAnErrorNeverANo) {
     } cases[] = {{"1", false}, {"128", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        setEnv("FAKE_GIT_FAIL_ON", "symbolic-ref");
+        setEnv("FAKE_GIT_FAIL_ON", "rev-parse");
         setEnv("FAKE_GIT_STATUS", c.status);
-        EXPECT_EQ(bool(ReadState(bg, wc).error()), c.failed);
         QFile::remove(QString::fromStdString(path("calls")));
         EXPECT_EQ(bool(Push(bg, wc, "https://gitlab.example/p.git", {})), c.failed);
         EXPECT_EQ(readFile(path("calls")).find("push") != std::string::npos, !c.failed);
-        setEnv("FAKE_GIT_FAIL_ON", "rev-parse");
         EXPECT_EQ(bool(MergeInProgress(bg, wc).error()), c.failed);
     }
 }
