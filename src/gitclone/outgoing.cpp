@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include "gitclone/internal.h"
@@ -107,6 +108,26 @@ base::Result<std::vector<HeldCommit>> CheckOutgoing(const base::Context& ctx,
         if (seen.emplace(h.commit, h.path).second) unique.push_back(std::move(h));
     }
     return unique;
+}
+
+base::Error uploadHeldError(std::vector<HeldCommit> commits) {
+    std::string message = "upload held back:";
+    for (const auto& c : commits) message += " " + c.commit.substr(0, 12) + ":" + c.path;
+    return base::Error::withPayload(std::move(message), UploadHeld{std::move(commits)});
+}
+
+std::vector<HeldCommit> WithoutApproved(std::vector<HeldCommit> held,
+                                        const std::vector<std::string>& approved) {
+    std::erase_if(held, [&](const HeldCommit& h) {
+        return std::find(approved.begin(), approved.end(), h.commit) != approved.end();
+    });
+    return held;
+}
+
+base::Error heldBackChangedError(std::vector<std::string> paths) {
+    std::string message = "held-back files changed online:";
+    for (const auto& p : paths) message += " " + p;
+    return base::Error::withPayload(std::move(message), HeldBackChanged{std::move(paths)});
 }
 
 base::Result<std::vector<std::string>> ChangedOnline(const base::Context& ctx,

@@ -103,6 +103,23 @@ struct HeldCommit {
 base::Result<std::vector<HeldCommit>> CheckOutgoing(const base::Context& ctx,
                                                     const std::string& dir);
 
+// The payload of the error that stops an upload for such commits (err.as<UploadHeld>()).
+struct UploadHeld {
+    std::vector<HeldCommit> commits;
+};
+base::Error uploadHeldError(std::vector<HeldCommit> commits);
+
+// Leaves out the commits the user let go ("Trotzdem hochladen").
+std::vector<HeldCommit> WithoutApproved(std::vector<HeldCommit> held,
+                                        const std::vector<std::string>& approved);
+
+// The payload of the error of a merge that did not start because files held back here changed
+// online too (err.as<HeldBackChanged>()).
+struct HeldBackChanged {
+    std::vector<std::string> paths;
+};
+base::Error heldBackChangedError(std::vector<std::string> paths);
+
 // Of paths, those that the fetched commit (FETCH_HEAD) changed since it parted from HEAD: the
 // held-back files that keep a merge from starting.
 base::Result<std::vector<std::string>> ChangedOnline(const base::Context& ctx,

@@ -34,6 +34,21 @@ bool isCanceled(const base::Error& err) {
     return g && g->failure == gitclone::Failure::Canceled;
 }
 
+// The changed paths a synchronisation leaves out of its commit (all of them without one).
+std::vector<std::string> heldBack(const gitclone::WorkingStatus& status,
+                                  const std::optional<gitclone::CommitRequest>& commit) {
+    std::vector<std::string> paths;
+    for (const auto& e : status.entries) {
+        const bool committed =
+            commit &&
+            std::any_of(commit->paths.begin(), commit->paths.end(), [&](const std::string& p) {
+                return e.path == p || e.path.starts_with(p + "/");
+            });
+        if (!committed) paths.push_back(e.path);
+    }
+    return paths;
+}
+
 }  // namespace
 
 std::string recordKey(const tidewillowapi::Project& project, const std::string& folder) {
@@ -529,7 +544,7 @@ void ProjectList::synchronise(const std::string& key) {
 
 void ProjectList::syncCheck(const RecordPtr& record) {
     base::startWorker([post = post_, record, ctx = *record->context, folder = record->folder,
-                       limit = stepLimit_] {
+                       limit = stepLimit_, approved = record->uploadApproved] {
         const auto step = base::Context::withTimeout(ctx, limit);
         auto fail = [&](base::Error err) {
             post([record, err](ProjectList* self) {
@@ -542,6 +557,19 @@ void ProjectList::syncCheck(const RecordPtr& record) {
         if (!status.ok()) return fail(status.error());
         if (status->hasUnmerged() || gitclone::MergeHeadExists(folder)) {
             return post([record](ProjectList* self) { self->finish(record, Outcome::Conflict); });
+        }
+        // Commits made elsewhere (an assistant, a terminal) are looked at before anything goes
+        // online; with nothing waiting to go up there is nothing to look at.
+        if (!status->hasUpstream || status->ahead > 0) {
+            auto held = gitclone::CheckOutgoing(step, folder);
+            if (!held.ok()) return fail(held.error());
+            auto left = gitclone::WithoutApproved(std::move(held).value(), approved);
+            if (!left.empty()) {
+                return post(
+                    [record, err = gitclone::uploadHeldError(std::move(left))](ProjectList* self) {
+                        self->finish(record, Outcome::UploadHeld, err);
+                    });
+            }
         }
         // git needs an identity for a commit, and for a merge when HEAD has commits of its own;
         // a fast-forward needs none.
@@ -595,15 +623,18 @@ void ProjectList::provideIdentity(const std::string& key, const std::string& nam
         });
 }
 
-void ProjectList::provideCommitMessage(const std::string& key, const std::string& message,
-                                       bool confirmed) {
+void ProjectList::provideCommit(const std::string& key, gitclone::CommitRequest request,
+                                bool confirmed) {
     RecordPtr record = recordFor(key);
     if (!record || record->running != Operation::Sync || !record->waitingForUser) return;
     if (!confirmed) return finish(record, Outcome::Canceled);
-    syncTransfer(record, message);
+    // Everything held back: the synchronisation goes on with what is committed already.
+    const bool nothing = request.paths.empty() && request.ignore.empty() && request.untrack.empty();
+    syncTransfer(record, nothing ? std::nullopt : std::optional(std::move(request)));
 }
 
-void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::string> message) {
+void ProjectList::syncTransfer(const RecordPtr& record,
+                               std::optional<gitclone::CommitRequest> message) {
     record->waitingForUser = false;
     record->cancelable = true;
     changed(record);
@@ -626,7 +657,7 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
         };
         if (message) {
             const auto step = base::Context::withTimeout(ctx, limit);
-            if (base::Error err = gitclone::Commit(step, folder, *message)) {
+            if (base::Error err = gitclone::CommitPaths(step, folder, *message)) {
                 return done(Outcome::SyncFailed, err);
             }
         }
@@ -649,6 +680,12 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
                 nothingNew ? base::Error{} : gitclone::Merge(mergeContext, folder)) {
             auto conflicts = gitclone::HasConflicts(mergeContext, folder);
             if (conflicts.ok() && conflicts.value()) return done(Outcome::Conflict);
+            // git refuses to merge over local changes it would overwrite: those held back here.
+            auto both = gitclone::ChangedOnline(mergeContext, folder, heldBack(status, message));
+            if (both.ok() && !both->empty()) {
+                return done(Outcome::HeldBackChangedOnline,
+                            gitclone::heldBackChangedError(std::move(both).value()));
+            }
             return done(Outcome::SyncFailed, merged);
         }
         setCancelable(true);
@@ -740,14 +777,21 @@ void ProjectList::finishMerge(const std::string& key) {
     if (!record) return;
     resolveStep(
         key,
-        [url = record->project.GitURL, credentials = credentials_, session = sessionContext_](
-            const base::Context& ctx,
-            const std::string& folder) -> std::pair<Outcome, base::Error> {
+        [url = record->project.GitURL, credentials = credentials_, session = sessionContext_,
+         approved = record->uploadApproved](const base::Context& ctx, const std::string& folder)
+            -> std::pair<Outcome, base::Error> {
             auto left = gitclone::HasConflicts(ctx, folder);
             if (!left.ok()) return {Outcome::ResolveFailed, left.error()};
             if (left.value()) return {Outcome::Conflict, {}};  // nothing is committed half-resolved
             auto merging = gitclone::MergeInProgress(ctx, folder);
             if (!merging.ok()) return {Outcome::ResolveFailed, merging.error()};
+            // The merge uploads the commits made here: they are looked at first.
+            auto held = gitclone::CheckOutgoing(ctx, folder);
+            if (!held.ok()) return {Outcome::ResolveFailed, held.error()};
+            if (auto notApproved = gitclone::WithoutApproved(std::move(held).value(), approved);
+                !notApproved.empty()) {
+                return {Outcome::UploadHeld, gitclone::uploadHeldError(std::move(notApproved))};
+            }
             if (merging.value()) {
                 if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
                     return {Outcome::ResolveFailed, err};
@@ -761,6 +805,17 @@ void ProjectList::finishMerge(const std::string& key) {
             }
             return {Outcome::Synchronised, {}};
         });
+}
+
+void ProjectList::approveHeldUpload(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::None || record->outcome != Outcome::UploadHeld)
+        return;
+    if (const auto* held = record->error.as<gitclone::UploadHeld>()) {
+        for (const auto& c : held->commits) record->uploadApproved.push_back(c.commit);
+    }
+    if (record->state == ProjectState::Conflict) return finishMerge(key);
+    synchronise(key);
 }
 
 void ProjectList::removeStaleLock(const std::string& key) {
