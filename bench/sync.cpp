@@ -1,6 +1,8 @@
-// Synchronising an unchanged working copy against a local bare repository: the calls the project
-// row makes (conflicts?, changes?, pull, push) against the same git commands in a shell script.
-// Both run in turn; the figure is the median of the pairwise ratios.
+// Synchronising an unchanged working copy against a local bare repository: the calls the
+// synchronise job makes (one status, fetch, merge and push when they have something to do, the
+// state line after it) against plain git commands in a shell script. Both run in turn; the figure
+// is the median of the pairwise ratios. Then the git processes each path starts, counted through
+// a wrapper on PATH, for a copy with nothing to do and for one with one new file.
 // Usage: bench-sync [--runs N]
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +20,8 @@
 #include "base/context.h"
 #include "base/process.h"
 #include "gitclone/gitclone.h"
+#include "gitclone/refs.h"
+#include "gitclone/status.h"
 #include "measure.h"
 
 extern char** environ;
@@ -26,16 +30,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kScript = R"(#!/bin/sh
+const char* const kScript = R"SH(#!/bin/sh
 # Synchronising an unchanged working copy with plain git: $1 the working copy, $2 the remote.
 set -e
 cd "$1"
 export GIT_TERMINAL_PROMPT=0
 git diff --name-only --diff-filter=U
-git status --porcelain
+if [ -n "$(git status --porcelain)" ]; then git add -A; git commit -q -m "$3"; fi
 git pull --no-rebase "$2"
 git push "$2"
-)";
+git status --porcelain --branch
+)SH";
 
 base::Error git(const std::vector<std::string>& args, const std::string& dir = {}) {
     const auto ctx =
@@ -45,27 +50,43 @@ base::Error git(const std::vector<std::string>& args, const std::string& dir = {
     return {};
 }
 
-// The row's path for a copy without changes, each step checked as the row checks it.
-base::Error appSync(const std::string& work, const std::string& url) {
+// The synchronise job's path, each step checked as the job checks it; message: commit first.
+base::Error appSync(const std::string& work, const std::string& url,
+                    const std::string& message = {}) {
     const auto ctx =
         base::Context::withTimeout(base::Context::background(), std::chrono::seconds(120));
-    auto conflicts = gitclone::HasConflicts(ctx, work);
-    if (!conflicts.ok()) return conflicts.error();
-    if (conflicts.value()) return base::Error::make("unexpected conflicts");
-    auto changes = gitclone::HasChanges(ctx, work);
-    if (!changes.ok()) return changes.error();
-    if (changes.value()) return base::Error::make("unexpected changes");
-    if (base::Error err = gitclone::Pull(ctx, work, url, {})) return err;
-    return gitclone::Push(ctx, work, url, {});
+    auto status = gitclone::ReadStatus(ctx, work);
+    if (!status.ok()) return status.error();
+    if (status->hasUnmerged()) return base::Error::make("unexpected conflicts");
+    if (!status->entries.empty() || status->ahead > 0 || !status->hasUpstream) {
+        auto identity = gitclone::HasIdentity(ctx, work);
+        if (!identity.ok()) return identity.error();
+    }
+    if (!status->entries.empty()) {
+        if (message.empty()) return base::Error::make("unexpected changes");
+        if (base::Error err = gitclone::Commit(ctx, work, message)) return err;
+    }
+    const auto before = gitclone::RefCommit(work, "refs/remotes/origin/" + status->branch);
+    if (base::Error err = gitclone::Fetch(ctx, work, url, {})) return err;
+    const bool nothingNew = status->hasUpstream && status->behind == 0 && before &&
+                            gitclone::FetchedCommit(work) == before;
+    if (!nothingNew) {
+        if (base::Error err = gitclone::Merge(ctx, work)) return err;
+    }
+    if (base::Error err = gitclone::Push(ctx, work, url, {})) return err;
+    auto state = gitclone::ReadState(ctx, work);  // the state line after it
+    return state.ok() ? base::Error{} : state.error();
 }
 
-bool shellSync(const std::string& script, const std::string& work, const std::string& url) {
+bool shellSync(const std::string& script, const std::string& work, const std::string& url,
+               const std::string& message = "m") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>(work.c_str()), const_cast<char*>(url.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>("/bin/sh"),       const_cast<char*>(script.c_str()),
+                    const_cast<char*>(work.c_str()),    const_cast<char*>(url.c_str()),
+                    const_cast<char*>(message.c_str()), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -153,6 +174,47 @@ int main(int argc, char** argv) {
                     bench::fixed(bench::median(shellMs), 1) + " ms", bench::fixed(ratio, 2) + "×",
                     "≤ 1.2×", ratio <= 1.2);
     bench::printNote("synchronise: " + std::to_string(runs) +
-                     " pairs in turn; yardstick: the same four git commands in a /bin/sh script");
+                     " pairs in turn; yardstick: plain git commands in a /bin/sh script");
+
+    // The git processes each path starts: a wrapper first on PATH logs every start.
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString log = dir.filePath(QStringLiteral("git.log"));
+    const auto realGit = base::lookPath("git");
+    if (!realGit) return std::fprintf(stderr, "git not found\n"), 1;
+    QDir().mkpath(bin);
+    QFile wrapper(bin + QStringLiteral("/git"));
+    wrapper.open(QIODevice::WriteOnly);
+    wrapper.write("#!/bin/sh\necho x >> '" + log.toUtf8() + "'\nexec '" +
+                  QByteArray::fromStdString(*realGit) + "' \"$@\"\n");
+    wrapper.close();
+    wrapper.setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    qputenv("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
+    const auto count = [&](auto&& fn) {
+        QFile::remove(log);
+        if (!fn()) return -1;
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        return static_cast<int>(f.readAll().count('\n'));
+    };
+    const auto newFile = [&](int n) {
+        QFile f(QString::fromStdString(work + "/neu" + std::to_string(n) + ".txt"));
+        f.open(QIODevice::WriteOnly);
+        f.write("neu\n");
+    };
+    const int appNothing = count([&] { return !appSync(work, url); });
+    const int shellNothing = count([&] { return shellSync(script, work, url); });
+    newFile(1);
+    const int appOne = count([&] { return !appSync(work, url, "neu"); });
+    newFile(2);
+    const int shellOne = count([&] { return shellSync(script, work, url, "neu"); });
+    bench::printRow("git processes: synchronise, nothing to do", std::to_string(appNothing),
+                    std::to_string(shellNothing), std::to_string(appNothing), "≤ 5",
+                    appNothing >= 0 && appNothing <= 5);
+    bench::printRow("git processes: synchronise, one new file", std::to_string(appOne),
+                    std::to_string(shellOne), std::to_string(appOne), "≤ 8",
+                    appOne >= 0 && appOne <= 8);
+    bench::printNote(
+        "git processes: the job's checks and the state line after it included; "
+        "yardstick: the script's own git commands");
     return 0;
 }

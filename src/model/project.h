@@ -49,6 +49,14 @@ enum class Outcome {
     HeldBackChangedOnline,
 };
 
+// A question the conflict assistant must ask before a step may go on.
+enum class Question {
+    None,
+    AbortMerge,       // the paths the abort would set back
+    MarkersOnMark,    // the file still holds conflict markers
+    MarkersOnUpload,  // merged files that still hold conflict markers
+};
+
 // How the user resolves one conflicted file.
 enum class Resolution { KeepMine, TakeTheirs, MarkResolved };
 
@@ -95,6 +103,11 @@ struct ProjectRecord {
     bool refreshFetch = true;
     // The files in conflict as last read for the conflict assistant; empty until read.
     std::optional<std::vector<gitclone::ConflictedFile>> conflicts;
+
+    // Asked by the last conflict step instead of going on; answered by repeating the request
+    // confirmed. questionPaths: the files it is about.
+    Question question = Question::None;
+    std::vector<std::string> questionPaths;
 
     Outcome outcome = Outcome::None;
     // CloneFailed, SyncFailed, LaunchFailed, ResolveFailed, UploadHeld, HeldBackChangedOnline

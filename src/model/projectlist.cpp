@@ -9,6 +9,7 @@
 #include "base/process.h"
 #include "base/worker.h"
 #include "config/config.h"
+#include "gitclone/markers.h"
 #include "gitclone/refs.h"
 #include "gitclone/status.h"
 #include "model/foldername.h"
@@ -446,6 +447,8 @@ void ProjectList::refreshTools() {
 bool ProjectList::startOperation(const RecordPtr& record, Operation op) {
     if (record->state == ProjectState::Foreign || !takeFolder(record)) return false;
     record->running = op;
+    record->question = Question::None;
+    record->questionPaths.clear();
     // The assistant's steps touch the index and are never cut off half-way.
     record->cancelable = op != Operation::Resolve;
     record->waitingForUser = false;
@@ -555,7 +558,8 @@ void ProjectList::syncCheck(const RecordPtr& record) {
         // One status read answers conflict, changes and what is not online yet.
         auto status = gitclone::ReadStatus(step, folder);
         if (!status.ok()) return fail(status.error());
-        if (status->hasUnmerged() || gitclone::MergeHeadExists(folder)) {
+        // A merge whose files are all resolved is concluded by the commit that follows.
+        if (status->hasUnmerged()) {
             return post([record](ProjectList* self) { self->finish(record, Outcome::Conflict); });
         }
         // Commits made elsewhere (an assistant, a terminal) are looked at before anything goes
@@ -734,57 +738,88 @@ void ProjectList::resolveStep(const std::string& key, ResolveFn step) {
         // The session's context: a sign-out ends the upload; the steps that write finish.
         base::startWorker([post = post_, record, step, folder = record->folder, limit = stepLimit_,
                            session = *record->context] {
-            auto [outcome, err] = step(base::Context::withTimeout(session, limit), folder);
+            StepResult result = step(base::Context::withTimeout(session, limit), folder);
             const auto read = base::Context::withTimeout(session, limit);
             auto files = gitclone::ConflictedFiles(read, folder);
             std::optional<std::vector<gitclone::ConflictedFile>> left;
             if (files.ok()) left = std::move(files).value();
-            post([record, outcome, err, left = std::move(left)](ProjectList* self) {
+            post([record, result = std::move(result), left = std::move(left)](ProjectList* self) {
                 if (left) record->conflicts = left;
-                self->finish(record, outcome, err);
+                record->question = result.question;
+                record->questionPaths = result.paths;
+                self->finish(record, result.outcome, result.error);
             });
         });
     });
 }
 
-void ProjectList::resolveFile(const std::string& key, const std::string& path, Resolution choice) {
-    resolveStep(key, [path, choice](const base::Context& ctx, const std::string& folder) {
-        base::Error err;
-        switch (choice) {
-            case Resolution::KeepMine:
-                err = gitclone::KeepMine(ctx, folder, path);
-                break;
-            case Resolution::TakeTheirs:
-                err = gitclone::TakeTheirs(ctx, folder, path);
-                break;
-            case Resolution::MarkResolved:
-                err = gitclone::MarkResolved(ctx, folder, path);
-                break;
-        }
-        return std::pair{err ? Outcome::ResolveFailed : Outcome::Conflict, err};
-    });
+void ProjectList::resolveFile(const std::string& key, const std::string& path, Resolution choice,
+                              bool confirmed) {
+    resolveStep(key,
+                [path, choice, confirmed](const base::Context& ctx,
+                                          const std::string& folder) -> StepResult {
+                    base::Error err;
+                    switch (choice) {
+                        case Resolution::KeepMine:
+                            err = gitclone::KeepMine(ctx, folder, path);
+                            break;
+                        case Resolution::TakeTheirs:
+                            err = gitclone::TakeTheirs(ctx, folder, path);
+                            break;
+                        case Resolution::MarkResolved:
+                            if (!confirmed && gitclone::HoldsConflictMarkers(folder + "/" + path)) {
+                                return {Outcome::Conflict, {}, Question::MarkersOnMark, {path}};
+                            }
+                            err = gitclone::MarkResolved(ctx, folder, path);
+                            break;
+                    }
+                    return {err ? Outcome::ResolveFailed : Outcome::Conflict, err};
+                });
 }
 
-void ProjectList::abortMerge(const std::string& key) {
-    resolveStep(key, [](const base::Context& ctx, const std::string& folder) {
-        base::Error err = gitclone::AbortMerge(ctx, folder);
-        return std::pair{err ? Outcome::ResolveFailed : Outcome::MergeAborted, err};
-    });
+void ProjectList::abortMerge(const std::string& key, bool confirmed) {
+    resolveStep(key,
+                [confirmed](const base::Context& ctx, const std::string& folder) -> StepResult {
+                    if (!confirmed) {
+                        // What the abort would set back, read now: files staged while resolving
+                        // included.
+                        auto status = gitclone::ReadStatus(ctx, folder);
+                        if (!status.ok()) return {Outcome::ResolveFailed, status.error()};
+                        return {Outcome::Conflict,
+                                {},
+                                Question::AbortMerge,
+                                gitclone::PathsAnAbortResets(*status)};
+                    }
+                    base::Error err = gitclone::AbortMerge(ctx, folder);
+                    return {err ? Outcome::ResolveFailed : Outcome::MergeAborted, err};
+                });
 }
 
-void ProjectList::finishMerge(const std::string& key) {
+void ProjectList::finishMerge(const std::string& key, bool confirmed) {
     const RecordPtr record = recordFor(key);
     if (!record) return;
     resolveStep(
         key,
         [url = record->project.GitURL, credentials = credentials_, session = sessionContext_,
-         approved = record->uploadApproved](const base::Context& ctx, const std::string& folder)
-            -> std::pair<Outcome, base::Error> {
-            auto left = gitclone::HasConflicts(ctx, folder);
-            if (!left.ok()) return {Outcome::ResolveFailed, left.error()};
-            if (left.value()) return {Outcome::Conflict, {}};  // nothing is committed half-resolved
-            auto merging = gitclone::MergeInProgress(ctx, folder);
-            if (!merging.ok()) return {Outcome::ResolveFailed, merging.error()};
+         confirmed, approved = record->uploadApproved](const base::Context& ctx,
+                                                       const std::string& folder) -> StepResult {
+            auto status = gitclone::ReadStatus(ctx, folder);
+            if (!status.ok()) return {Outcome::ResolveFailed, status.error()};
+            // Nothing is committed half-resolved.
+            if (status->hasUnmerged()) return {Outcome::Conflict};
+            if (!confirmed) {
+                // Every file the merge brings, checked again: markers are never uploaded unasked.
+                std::vector<std::string> marked;
+                for (const auto& e : status->entries) {
+                    if (e.staged && e.kind != gitclone::StatusEntry::Kind::Deleted &&
+                        gitclone::HoldsConflictMarkers(folder + "/" + e.path)) {
+                        marked.push_back(e.path);
+                    }
+                }
+                if (!marked.empty()) {
+                    return {Outcome::Conflict, {}, Question::MarkersOnUpload, marked};
+                }
+            }
             // The merge uploads the commits made here: they are looked at first.
             auto held = gitclone::CheckOutgoing(ctx, folder);
             if (!held.ok()) return {Outcome::ResolveFailed, held.error()};
@@ -792,7 +827,7 @@ void ProjectList::finishMerge(const std::string& key) {
                 !notApproved.empty()) {
                 return {Outcome::UploadHeld, gitclone::uploadHeldError(std::move(notApproved))};
             }
-            if (merging.value()) {
+            if (gitclone::MergeHeadExists(folder)) {
                 if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
                     return {Outcome::ResolveFailed, err};
                 }
@@ -803,8 +838,18 @@ void ProjectList::finishMerge(const std::string& key) {
             if (base::Error err = gitclone::Push(transfer, folder, url, credentials)) {
                 return {Outcome::ResolveFailed, err};
             }
-            return {Outcome::Synchronised, {}};
+            return {Outcome::Synchronised};
         });
+}
+
+std::pair<Question, std::vector<std::string>> ProjectList::takeQuestion(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record) return {Question::None, {}};
+    std::pair<Question, std::vector<std::string>> q{record->question,
+                                                    std::move(record->questionPaths)};
+    record->question = Question::None;
+    record->questionPaths.clear();
+    return q;
 }
 
 void ProjectList::approveHeldUpload(const std::string& key) {
@@ -814,7 +859,7 @@ void ProjectList::approveHeldUpload(const std::string& key) {
     if (const auto* held = record->error.as<gitclone::UploadHeld>()) {
         for (const auto& c : held->commits) record->uploadApproved.push_back(c.commit);
     }
-    if (record->state == ProjectState::Conflict) return finishMerge(key);
+    if (record->state == ProjectState::Conflict) return finishMerge(key, true);
     synchronise(key);
 }
 

@@ -75,11 +75,17 @@ class ProjectList : public QAbstractListModel {
     // The conflict assistant's requests. Each runs in a worker and is refused while another
     // operation runs for the project; the conflicted files are read again after each step.
     void readConflicts(const std::string& key);
-    void resolveFile(const std::string& key, const std::string& path, Resolution choice);
-    // Back to the state before the merge; the user's own commits stay.
-    void abortMerge(const std::string& key);
-    // Commits the resolved merge (when one is still in progress) and pushes.
-    void finishMerge(const std::string& key);
+    // A step that needs the user's word first (see Question) ends with the record's question
+    // set and does nothing; the same request with confirmed goes on.
+    void resolveFile(const std::string& key, const std::string& path, Resolution choice,
+                     bool confirmed = false);
+    // Back to the state before the merge; the user's own commits stay. Always asks first.
+    void abortMerge(const std::string& key, bool confirmed = false);
+    // Commits the resolved merge (when one is still in progress) and pushes; asks first when a
+    // merged file still holds conflict markers.
+    void finishMerge(const std::string& key, bool confirmed = false);
+    // The open question of the project, cleared (the dialog that asks it takes it).
+    std::pair<Question, std::vector<std::string>> takeQuestion(const std::string& key);
     // "Trotzdem hochladen": the commits an upload was held for may go; the upload runs again.
     void approveHeldUpload(const std::string& key);
     // Removes .git/index.lock (and nothing else) of an idle project whose row reports a stale
@@ -144,8 +150,14 @@ class ProjectList : public QAbstractListModel {
     // One step of the conflict assistant in a worker: what it returns is the outcome, then the
     // conflicted files are read again. ctx carries the step's own deadline and no cancel, since
     // a step is never cut off half-way.
-    using ResolveFn = std::function<std::pair<Outcome, base::Error>(const base::Context& ctx,
-                                                                    const std::string& folder)>;
+    struct StepResult {
+        Outcome outcome;
+        base::Error error = {};
+        Question question = Question::None;
+        std::vector<std::string> paths = {};
+    };
+    using ResolveFn =
+        std::function<StepResult(const base::Context& ctx, const std::string& folder)>;
     void resolveStep(const std::string& key, ResolveFn step);
 
     Session* session_;

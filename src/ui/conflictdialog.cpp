@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "config/config.h"
 #include "launcher/launcher.h"
+#include "ui/confirm.h"
 #include "ui/layouthelpers.h"
 #include "ui/projectrow.h"
 
@@ -162,6 +164,12 @@ class ConflictDialog : public QDialog {
                 accept();
                 return;
             }
+            // Asked outside this handler: the question box runs an event loop of its own.
+            auto question = list_->takeQuestion(key_);
+            if (question.first != model::Question::None) {
+                QTimer::singleShot(0, this,
+                                   [this, question] { ask(question.first, question.second); });
+            }
         }
         folder_ = r->folder;
         const bool read = r->conflicts.has_value();
@@ -177,6 +185,47 @@ class ConflictDialog : public QDialog {
         claude_->setVisible(passes && !tools.claude.empty());
         codex_->setEnabled(idle);
         claude_->setEnabled(idle);
+    }
+
+    // The step stopped for the user's word: asked, and on "yes" requested again, confirmed.
+    void ask(model::Question question, const std::vector<std::string>& paths) {
+        if (!list_) return;
+        QString list;
+        for (const auto& p : paths) list += QStringLiteral("\n") + text(p);
+        switch (question) {
+            case model::Question::None:
+                return;
+            case model::Question::AbortMerge:
+                if (confirm(this, QStringLiteral("Zusammenführen abbrechen"),
+                            QStringLiteral("Zusammenführen abbrechen? Diese Dateien werden auf den "
+                                           "Stand vor dem Zusammenführen zurückgesetzt:") +
+                                list,
+                            QStringLiteral("Verwerfen und abbrechen"), QStringLiteral("Zurück"))) {
+                    waitingForEnd_ = true;
+                    list_->abortMerge(key_, true);
+                }
+                return;
+            case model::Question::MarkersOnMark:
+                if (paths.empty()) return;
+                if (confirm(this, QStringLiteral("Als gelöst markieren"),
+                            text(paths.front()) +
+                                QStringLiteral(" enthält noch Konfliktmarkierungen. Trotzdem als "
+                                               "gelöst markieren?"),
+                            QStringLiteral("Als gelöst markieren"), QStringLiteral("Zurück"))) {
+                    waitingForEnd_ = true;
+                    list_->resolveFile(key_, paths.front(), model::Resolution::MarkResolved, true);
+                }
+                return;
+            case model::Question::MarkersOnUpload:
+                if (confirm(
+                        this, QStringLiteral("Abschließen und hochladen"),
+                        QStringLiteral("Diese Dateien enthalten noch Konfliktmarkierungen:") + list,
+                        QStringLiteral("Trotzdem hochladen"), QStringLiteral("Zurück"))) {
+                    waitingForEnd_ = true;
+                    list_->finishMerge(key_, true);
+                }
+                return;
+        }
     }
 
     std::string terminalProgram() const { return config::TerminalProgram(*prefs_).toStdString(); }
@@ -228,8 +277,10 @@ class ConflictDialog : public QDialog {
                 [this, path] { list_->resolveFile(key_, path, model::Resolution::KeepMine); });
             add(QStringLiteral("Online-Version übernehmen"),
                 [this, path] { list_->resolveFile(key_, path, model::Resolution::TakeTheirs); });
-            add(QStringLiteral("Als gelöst markieren"),
-                [this, path] { list_->resolveFile(key_, path, model::Resolution::MarkResolved); });
+            add(QStringLiteral("Als gelöst markieren"), [this, path] {
+                waitingForEnd_ = true;
+                list_->resolveFile(key_, path, model::Resolution::MarkResolved);
+            });
             add(QStringLiteral("Datei öffnen"), [this, path] { openFile(path); });
             buttons->addStretch(1);
             auto* layout = new QVBoxLayout(row);

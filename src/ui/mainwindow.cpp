@@ -62,9 +62,13 @@ std::unique_ptr<QWidget> NewMainWindow(QSettings* prefs, const Services& service
     note->hide();
     layout->addWidget(note);
     if (auto* projects = window->findChild<model::ProjectList*>()) {
-        window->installEventFilter(new CloseWhenGitIsDone(window.get(), projects, note));
+        closeWhenGitIsDone(window.get(), projects, note);
     }
     return window;
+}
+
+void closeWhenGitIsDone(QWidget* window, model::ProjectList* projects, QLabel* note) {
+    window->installEventFilter(new CloseWhenGitIsDone(window, projects, note));
 }
 
 }  // namespace ui

@@ -105,7 +105,7 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
         case Outcome::Conflict:
             return kMergeConflict;
         case Outcome::MergeAborted:
-            return QStringLiteral("Zusammenführen abgebrochen. Deine Änderungen sind gespeichert.");
+            return QStringLiteral("Zusammenführen abgebrochen. Deine Commits sind gespeichert.");
         case Outcome::CloneFailed:
         case Outcome::SyncFailed:
         case Outcome::ResolveFailed:

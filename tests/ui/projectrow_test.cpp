@@ -1,10 +1,13 @@
+#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
@@ -15,6 +18,7 @@
 #include "launcher/launcher.h"
 #include "session/session.h"
 #include "ui/conflictdialog.h"
+#include "ui/mainwindow.h"
 #include "ui/projectrow.h"
 #include "ui/tabs.h"
 #include "uitest.h"
@@ -141,6 +145,33 @@ class ProjectRowTest : public uitest::ScreenTest {
         return d;
     }
 };
+
+// Clicks the button named `text` of the next question box once it is shown, from a timer (the
+// box runs an event loop of its own); its text goes to *asked.
+void answerNextQuestion(const QString& text, QString* asked = nullptr) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, text, asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (++*tries > 500) {
+                ADD_FAILURE() << "no question for " << text.toStdString();
+                poll->deleteLater();
+                poll->stop();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        if (asked) *asked = box->text();
+        for (auto* b : box->buttons()) {
+            if (b->text() == text) return b->click();
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        box->reject();
+    });
+    poll->start(20);
+}
 
 const QStringList kFolderButtons = {"Claude", "Codex", "Ordner öffnen", "Synchronisieren",
                                     "Terminal"};
@@ -589,7 +620,7 @@ TEST_F(ConflictTest, DeletedOnlineTakesTheDeletion) {
     EXPECT_FALSE(QFileInfo::exists(folder() + "/README.md"));
     finish->click();
     TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
-    EXPECT_EQ(git({"ls-tree", "--name-only", "main"}, remote), "");
+    EXPECT_EQ(git({"-c", "core.quotePath=false", "ls-tree", "--name-only", "main"}, remote), "");
 }
 
 TEST_F(ConflictTest, AbortKeepsTheLocalCommit) {
@@ -601,15 +632,63 @@ TEST_F(ConflictTest, AbortKeepsTheLocalCommit) {
     uitest::button(d, "Datei öffnen")->click();
     EXPECT_EQ(openedTargets(),
               std::vector<std::string>{QString(folder() + "/README.md").toStdString()});
+    // A file staged while resolving: the question names it, and "Zurück" keeps it.
+    writeFile(folder() + "/neu.txt", "neu\n");
+    git({"add", "neu.txt"}, folder());
+    QString asked;
+    answerNextQuestion("Zurück", &asked);
     uitest::button(d, "Zusammenführen abbrechen")->click();
-    TW_ASSERT_EVENTUALLY(status() ==
-                         "Zusammenführen abgebrochen. Deine Änderungen sind gespeichert.");
+    TW_ASSERT_EVENTUALLY(!asked.isEmpty());
+    EXPECT_EQ(asked.toStdString(),
+              "Zusammenführen abbrechen? Diese Dateien werden auf den Stand vor dem "
+              "Zusammenführen zurückgesetzt:\nneu.txt\nREADME.md");
+    TW_ASSERT_EVENTUALLY(uitest::button(d, "Zusammenführen abbrechen")->isEnabled());
+    EXPECT_EQ(git({"diff", "--cached", "--name-only", "--", "neu.txt"}, folder()), "neu.txt\n");
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
+
+    answerNextQuestion("Verwerfen und abbrechen");
+    uitest::button(d, "Zusammenführen abbrechen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Zusammenführen abgebrochen. Deine Commits sind gespeichert.");
     EXPECT_EQ(git({"rev-parse", "HEAD"}, folder()), mine);
     EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
     EXPECT_EQ(git({"ls-files", "-u"}, folder()), "");
     TW_EXPECT_EVENTUALLY(stateLine(row) ==
                          "1 neue Änderung(en) online · 1 Commit(s) noch nicht hochgeladen");
     EXPECT_FALSE(uitest::button(row, "Konflikt lösen…")->isVisible());
+}
+
+TEST_F(ConflictTest, MarkersAskBeforeMarkedAndBeforeUploaded) {
+    makeConflict();
+    const std::string remoteHead = git({"rev-parse", "main"}, remote);
+    QDialog* d = openAssistant();
+    ASSERT_TRUE(d);
+    TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+    QString asked;
+    answerNextQuestion("Zurück", &asked);
+    uitest::button(d, "Als gelöst markieren")->click();
+    TW_ASSERT_EVENTUALLY(!asked.isEmpty());
+    EXPECT_EQ(asked.toStdString(),
+              "README.md enthält noch Konfliktmarkierungen. Trotzdem als gelöst markieren?");
+    TW_ASSERT_EVENTUALLY(uitest::button(d, "Als gelöst markieren")->isEnabled());
+    EXPECT_EQ(listedFiles(d), QStringList{"README.md"});
+
+    answerNextQuestion("Als gelöst markieren");
+    uitest::button(d, "Als gelöst markieren")->click();
+    QPushButton* finish = uitest::button(d, "Abschließen und hochladen");
+    TW_ASSERT_EVENTUALLY(listedFiles(d).isEmpty() && finish->isEnabled());
+
+    asked.clear();
+    answerNextQuestion("Zurück", &asked);
+    finish->click();
+    TW_ASSERT_EVENTUALLY(!asked.isEmpty());
+    EXPECT_EQ(asked.toStdString(), "Diese Dateien enthalten noch Konfliktmarkierungen:\nREADME.md");
+    TW_ASSERT_EVENTUALLY(finish->isEnabled());
+    EXPECT_EQ(git({"rev-parse", "main"}, remote), remoteHead);
+
+    answerNextQuestion("Trotzdem hochladen");
+    finish->click();
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+    EXPECT_NE(git({"rev-parse", "main"}, remote), remoteHead);
 }
 
 TEST_F(ConflictTest, ResolvedOutsideThenSynchronise) {
@@ -678,3 +757,188 @@ TEST(ConflictDialogOpen, RunnableFilesAreNotHandedToTheSystem) {
 }
 
 }  // namespace
+
+// --- The rules of project jobs: whose folder, how git ends, locks, root folder, cost ---
+
+namespace {}  // namespace
+
+TEST_F(ProjectRowTest, AFolderOfAnotherRepositoryIsLeftAlone) {
+    for (const char* origin : {"https://example.invalid/anderes.git", ""}) {
+        SCOPED_TRACE(origin);
+        const QString f = folder();
+        QDir(f).removeRecursively();
+        git({"init", "-q", f});
+        writeFile(f + "/privat.txt", "privat\n");
+        git({"add", "-A"}, f);
+        git({"commit", "-q", "-m", "privat"}, f);
+        if (*origin) git({"remote", "add", "origin", origin}, f);
+        writeFile(f + "/neu.txt", "noch mehr\n");
+        const auto snapshot = [&] {
+            return git({"for-each-ref"}, f) + git({"rev-parse", "HEAD"}, f) +
+                   git({"config", "--local", "--list"}, f) + git({"status", "--porcelain"}, f);
+        };
+        const std::string before = snapshot();
+        const std::string remoteBefore = git({"for-each-ref"}, remote);
+        if (!tab) {
+            build();
+        } else {
+            reload();
+        }
+        TW_ASSERT_EVENTUALLY(status().startsWith("Der Ordner"));
+        EXPECT_EQ(status(), "Der Ordner " + QDir::toNativeSeparators(f) +
+                                " enthält ein anderes Git-Repository. Benenne ihn um oder wähle "
+                                "ein anderes Stammverzeichnis.");
+        EXPECT_EQ(buttons(), QStringList{"Ordner öffnen"});
+        // Requests that reach the list anyway start nothing.
+        projects->synchronise(projects->at(0)->key);
+        projects->finishMerge(projects->at(0)->key);
+        EXPECT_EQ(projects->at(0)->running, model::Operation::None);
+        QTest::qWait(500);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(git({"for-each-ref"}, remote), remoteBefore);
+    }
+}
+
+TEST_F(ProjectRowTest, AStaleLockOffersItsWayOutAndRemovesOnlyThatFile) {
+    build();
+    clone();
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell");
+    writeFile(folder() + "/.git/index.lock", "");
+    writeFile(folder() + "/.git/HEAD.lock", "");
+    reload();
+    TW_ASSERT_EVENTUALLY(status().startsWith("Git hat eine Sperrdatei"));
+    EXPECT_EQ(status(),
+              "Git hat eine Sperrdatei hinterlassen (.git/index.lock). Wenn gerade kein anderes "
+              "Programm mit Git in diesem Ordner arbeitet, kann sie entfernt werden.");
+    EXPECT_FALSE(uitest::button(row, "Synchronisieren")->isEnabled());
+
+    answerNextQuestion("Zurück");
+    uitest::button(row, "Sperre entfernen")->click();
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/.git/index.lock"));
+
+    answerNextQuestion("Sperre entfernen");
+    uitest::button(row, "Sperre entfernen")->click();
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/.git/HEAD.lock"));
+    QFile::remove(folder() + "/.git/HEAD.lock");
+    TW_ASSERT_EVENTUALLY(uitest::button(row, "Synchronisieren")->isEnabled());
+    writeFile(folder() + "/neu.txt", "neu\n");
+    uitest::button(row, "Synchronisieren")->click();
+    QDialog* dialog = commitDialog();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QPlainTextEdit*>("commitMessage")->setPlainText("neu");
+    uitest::button(dialog, "Committen & Hochladen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+}
+
+// Cancel or window close while git writes the index (a slow clean filter makes "add" take a
+// second): the step finishes, no lock is left, and the next synchronisation works.
+TEST_F(ProjectRowTest, EndingASyncWhileGitWritesLeavesNoLock) {
+    build();
+    clone();
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell");
+    git({"config", "filter.slow.clean", "sleep 1; cat"}, folder());
+    writeFile(folder() + "/.gitattributes", "*.txt filter=slow\n");
+    auto* note = new QLabel(QStringLiteral("Warte, bis Git fertig ist…"), window.get());
+    note->hide();
+    ui::closeWhenGitIsDone(window.get(), projects, note);
+
+    for (const char* how : {"Abbrechen", "Fenster schließen"}) {
+        SCOPED_TRACE(how);
+        window->show();
+        writeFile(folder() + "/" + how + ".txt", "neu\n");
+        uitest::button(row, "Synchronisieren")->click();
+        QDialog* dialog = commitDialog();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QPlainTextEdit*>("commitMessage")->setPlainText("neu");
+        uitest::button(dialog, "Committen & Hochladen")->click();
+        TW_ASSERT_EVENTUALLY(QFileInfo::exists(folder() + "/.git/index.lock"));
+        if (std::string(how) == "Abbrechen") {
+            uitest::button(row, "Abbrechen")->click();
+            TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");
+        } else {
+            window->close();
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(note->isVisible());
+            TW_ASSERT_EVENTUALLY(!window->isVisible());
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
+        EXPECT_EQ(projects->at(0)->running, model::Operation::None);
+    }
+    window->show();
+    git({"config", "filter.slow.clean", "cat"}, folder());
+    uitest::button(row, "Synchronisieren")->click();
+    QDialog* dialog = commitDialog();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QPlainTextEdit*>("commitMessage")->setPlainText("alles");
+    uitest::button(dialog, "Committen & Hochladen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+    EXPECT_EQ(git({"-c", "core.quotePath=false", "ls-tree", "--name-only", "main"}, remote),
+              ".gitattributes\nAbbrechen.txt\nFenster schließen.txt\nREADME.md\n");
+}
+
+TEST_F(ProjectRowTest, ANewRootFolderAppliesAtOnce) {
+    build();
+    QWidget* settings =
+        ui::newSettingsTab(prefs.get(), window.get(), services, [this] { projects->reload(); });
+    settings->setParent(window.get());
+    QDir().mkpath(path("anderswo"));
+    *chosenFolder = path("anderswo");
+    uitest::button(settings, "Ordner wählen…")->click();
+    TW_ASSERT_EVENTUALLY(projects->at(0) && QString::fromStdString(projects->at(0)->folder) ==
+                                                QDir::toNativeSeparators(path("anderswo/demo")));
+    row = visibleRows().front();
+    uitest::button(row, "Klonen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Geklont.");
+    EXPECT_TRUE(QFileInfo::exists(path("anderswo/demo/README.md")));
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+// Every git process of one synchronisation, its checks and the state line after it.
+TEST_F(ProjectRowTest, ASynchronisationStartsFewGitProcesses) {
+    const QString bin = path("bin");
+    QDir().mkpath(bin);
+    const QString log = path("git.log");
+    const auto realGit = base::lookPath("git");
+    ASSERT_TRUE(realGit);
+    writeFile(bin + "/git", "#!/bin/sh\necho \"$*\" >> '" + log.toUtf8() + "'\nexec '" +
+                                QByteArray::fromStdString(*realGit) + "' \"$@\"\n");
+    QFile(bin + "/git").setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    testenv::ScopedEnv pathEnv("PATH", (bin + ":" + qgetenv("PATH")).toUtf8());
+    build();
+    clone();
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell" && !projects->at(0)->refreshing);
+    const auto counted = [&] {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly)) return QStringList();
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        f.close();
+        QFile::remove(log);
+        return lines;
+    };
+    const auto syncDone = [&] {
+        return status() == "Synchronisiert." && !projects->at(0)->refreshing &&
+               projects->at(0)->running == model::Operation::None;
+    };
+
+    counted();
+    uitest::button(row, "Synchronisieren")->click();
+    TW_ASSERT_EVENTUALLY(syncDone());
+    const QStringList nothing = counted();
+    EXPECT_LE(nothing.size(), 5) << nothing.join('\n').toStdString();
+
+    writeFile(folder() + "/neu.txt", "neu\n");
+    uitest::button(row, "Synchronisieren")->click();
+    QDialog* dialog = commitDialog();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QPlainTextEdit*>("commitMessage")->setPlainText("neu");
+    uitest::button(dialog, "Committen & Hochladen")->click();
+    TW_ASSERT_EVENTUALLY(syncDone());
+    const QStringList oneFile = counted();
+    EXPECT_LE(oneFile.size(), 8) << oneFile.join('\n').toStdString();
+    EXPECT_EQ(stateLine(row), "Aktuell");
+    RecordProperty("git_processes_nothing_to_do", static_cast<int>(nothing.size()));
+    RecordProperty("git_processes_one_new_file", static_cast<int>(oneFile.size()));
+    std::printf("git processes: nothing to do %d, one new file %d\n",
+                static_cast<int>(nothing.size()), static_cast<int>(oneFile.size()));
+}
