@@ -119,28 +119,6 @@ void addIgnoreButtons(QDialog* dialog, QTreeView* view, ChangeList* model) {
 
 }  // namespace
 
-void askCommitMessage(QWidget* window, std::function<void(const QString&, bool)> done) {
-    const Parts p = makeDialog(window);
-    // Valid once something other than white space is typed; the hint shows while it is not.
-    auto validate = [p] {
-        const bool valid = messageValid(p.entry);
-        p.confirm->setEnabled(valid);
-        p.problem->setVisible(!valid);
-    };
-    QObject::connect(p.entry, &QPlainTextEdit::textChanged, p.dialog, validate);
-    validate();
-    QObject::connect(p.dialog, &QDialog::finished, p.dialog, [entry = p.entry, done](int result) {
-        done(entry->toPlainText(), result == QDialog::Accepted);
-    });
-
-    auto* layout = new QVBoxLayout(p.dialog);
-    layout->addLayout(messageForm(p));
-    layout->addWidget(p.buttons);
-    p.dialog->resize(420, 220);
-    p.dialog->open();
-    p.entry->setFocus();
-}
-
 void askCommit(QWidget* window, const std::string& folder,
                std::vector<gitclone::StatusEntry> entries,
                std::function<void(const CommitAnswer&)> done) {

@@ -12,10 +12,6 @@
 
 namespace ui {
 
-// Shows the commit dialog over the window and returns at once; `done` runs later on the UI
-// thread exactly once, with the entered text and whether the user confirmed.
-void askCommitMessage(QWidget* window, std::function<void(const QString&, bool)> done);
-
 // The answer of the commit dialog that lists the changes.
 struct CommitAnswer {
     bool confirmed = false;
