@@ -22,6 +22,7 @@
 #include "gitclone/gitclone.h"
 #include "gitclone/refs.h"
 #include "gitclone/status.h"
+#include "gitclone/upload.h"
 #include "measure.h"
 
 extern char** environ;
@@ -62,9 +63,20 @@ base::Error appSync(const std::string& work, const std::string& url,
         auto identity = gitclone::HasIdentity(ctx, work);
         if (!identity.ok()) return identity.error();
     }
+    // Commits not online yet are looked at before anything goes up.
+    if (!status->hasUpstream || status->ahead > 0) {
+        auto held = gitclone::CheckOutgoing(ctx, work);
+        if (!held.ok()) return held.error();
+    }
     if (!status->entries.empty()) {
         if (message.empty()) return base::Error::make("unexpected changes");
-        if (base::Error err = gitclone::Commit(ctx, work, message)) return err;
+        // The commit dialog's default: every line that is not held back.
+        gitclone::CommitRequest request{message, {}, {}, {}};
+        for (const auto& line : gitclone::GroupChanges(status->entries)) {
+            if (!line.checkedByDefault()) continue;
+            for (auto& p : line.pathspecs()) request.paths.push_back(std::move(p));
+        }
+        if (base::Error err = gitclone::CommitPaths(ctx, work, request)) return err;
     }
     const auto before = gitclone::RefCommit(work, "refs/remotes/origin/" + status->branch);
     if (base::Error err = gitclone::Fetch(ctx, work, url, {})) return err;

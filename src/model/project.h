@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "gitclone/gitclone.h"
 #include "gitclone/status.h"
+#include "gitclone/upload.h"
 #include "tidewillowapi/project.h"
 
 namespace model {
@@ -40,6 +41,12 @@ enum class Outcome {
     LaunchFailed,
     MergeAborted,
     ResolveFailed,  // a step of the conflict assistant failed (the error says why)
+    // Nothing was uploaded: a commit not online yet adds a likely secret or a file too large;
+    // the error's gitclone::UploadHeld says which ("Trotzdem hochladen" lets them go).
+    UploadHeld,
+    // The merge did not start: files held back from the commit changed online too; the error's
+    // gitclone::HeldBackChanged names them.
+    HeldBackChangedOnline,
 };
 
 // A question the conflict assistant must ask before a step may go on.
@@ -89,6 +96,8 @@ struct ProjectRecord {
     // A synchronisation's status, read when it starts: the changes a commit would take. Set
     // before commitMessageNeeded is emitted; the commit dialog lists its entries.
     std::optional<gitclone::WorkingStatus> workingStatus;
+    // Commits the user let go up despite the check of what is uploaded ("Trotzdem hochladen").
+    std::vector<std::string> uploadApproved;
     // .git/index.lock is there while no git of ours runs in the folder.
     bool staleLock = false;
     // The next state refresh fetches first (not after the app's own synchronisation).
@@ -102,7 +111,8 @@ struct ProjectRecord {
     std::vector<std::string> questionPaths;
 
     Outcome outcome = Outcome::None;
-    base::Error error;                 // CloneFailed, SyncFailed, LaunchFailed, ResolveFailed
+    // CloneFailed, SyncFailed, LaunchFailed, ResolveFailed, UploadHeld, HeldBackChangedOnline
+    base::Error error;
     Launch launch = Launch::Terminal;  // LaunchFailed
 };
 

@@ -37,6 +37,21 @@ bool isCanceled(const base::Error& err) {
     return g && g->failure == gitclone::Failure::Canceled;
 }
 
+// The changed paths a synchronisation leaves out of its commit (all of them without one).
+std::vector<std::string> heldBack(const gitclone::WorkingStatus& status,
+                                  const std::optional<gitclone::CommitRequest>& commit) {
+    std::vector<std::string> paths;
+    for (const auto& e : status.entries) {
+        const bool committed =
+            commit &&
+            std::any_of(commit->paths.begin(), commit->paths.end(), [&](const std::string& p) {
+                return e.path == p || e.path.starts_with(p + "/");
+            });
+        if (!committed) paths.push_back(e.path);
+    }
+    return paths;
+}
+
 }  // namespace
 
 std::string recordKey(const tidewillowapi::Project& project, const std::string& folder) {
@@ -538,7 +553,7 @@ void ProjectList::synchronise(const std::string& key) {
 
 void ProjectList::syncCheck(const RecordPtr& record) {
     base::startWorker([post = post_, record, ctx = *record->context, folder = record->folder,
-                       limit = stepLimit_] {
+                       limit = stepLimit_, approved = record->uploadApproved] {
         const auto step = base::Context::withTimeout(ctx, limit);
         auto fail = [&](base::Error err) {
             post([record, err](ProjectList* self) {
@@ -552,6 +567,19 @@ void ProjectList::syncCheck(const RecordPtr& record) {
         // A merge whose files are all resolved is concluded by the commit that follows.
         if (status->hasUnmerged()) {
             return post([record](ProjectList* self) { self->finish(record, Outcome::Conflict); });
+        }
+        // Commits made elsewhere (an assistant, a terminal) are looked at before anything goes
+        // online; with nothing waiting to go up there is nothing to look at.
+        if (!status->hasUpstream || status->ahead > 0) {
+            auto held = gitclone::CheckOutgoing(step, folder);
+            if (!held.ok()) return fail(held.error());
+            auto left = gitclone::WithoutApproved(std::move(held).value(), approved);
+            if (!left.empty()) {
+                return post(
+                    [record, err = gitclone::uploadHeldError(std::move(left))](ProjectList* self) {
+                        self->finish(record, Outcome::UploadHeld, err);
+                    });
+            }
         }
         // git needs an identity for a commit, and for a merge when HEAD has commits of its own;
         // a fast-forward needs none.
@@ -605,15 +633,18 @@ void ProjectList::provideIdentity(const std::string& key, const std::string& nam
         });
 }
 
-void ProjectList::provideCommitMessage(const std::string& key, const std::string& message,
-                                       bool confirmed) {
+void ProjectList::provideCommit(const std::string& key, gitclone::CommitRequest request,
+                                bool confirmed) {
     RecordPtr record = recordFor(key);
     if (!record || record->running != Operation::Sync || !record->waitingForUser) return;
     if (!confirmed) return finish(record, Outcome::Canceled);
-    syncTransfer(record, message);
+    // Everything held back: the synchronisation goes on with what is committed already.
+    const bool nothing = request.paths.empty() && request.ignore.empty() && request.untrack.empty();
+    syncTransfer(record, nothing ? std::nullopt : std::optional(std::move(request)));
 }
 
-void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::string> message) {
+void ProjectList::syncTransfer(const RecordPtr& record,
+                               std::optional<gitclone::CommitRequest> message) {
     applog::info("job sync " + record->project.Slug + ": transfer" +
                  (message ? " after a commit" : ""));
     record->waitingForUser = false;
@@ -638,7 +669,7 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
         };
         if (message) {
             const auto step = base::Context::withTimeout(ctx, limit);
-            if (base::Error err = gitclone::Commit(step, folder, *message)) {
+            if (base::Error err = gitclone::CommitPaths(step, folder, *message)) {
                 return done(Outcome::SyncFailed, err);
             }
         }
@@ -661,6 +692,12 @@ void ProjectList::syncTransfer(const RecordPtr& record, std::optional<std::strin
                 nothingNew ? base::Error{} : gitclone::Merge(mergeContext, folder)) {
             auto conflicts = gitclone::HasConflicts(mergeContext, folder);
             if (conflicts.ok() && conflicts.value()) return done(Outcome::Conflict);
+            // git refuses to merge over local changes it would overwrite: those held back here.
+            auto both = gitclone::ChangedOnline(mergeContext, folder, heldBack(status, message));
+            if (both.ok() && !both->empty()) {
+                return done(Outcome::HeldBackChangedOnline,
+                            gitclone::heldBackChangedError(std::move(both).value()));
+            }
             return done(Outcome::SyncFailed, merged);
         }
         setCancelable(true);
@@ -780,7 +817,8 @@ void ProjectList::finishMerge(const std::string& key, bool confirmed) {
     resolveStep(
         key,
         [url = record->project.GitURL, credentials = credentials_, session = sessionContext_,
-         confirmed](const base::Context& ctx, const std::string& folder) -> StepResult {
+         confirmed, approved = record->uploadApproved](const base::Context& ctx,
+                                                       const std::string& folder) -> StepResult {
             auto status = gitclone::ReadStatus(ctx, folder);
             if (!status.ok()) return {Outcome::ResolveFailed, status.error()};
             // Nothing is committed half-resolved.
@@ -797,6 +835,13 @@ void ProjectList::finishMerge(const std::string& key, bool confirmed) {
                 if (!marked.empty()) {
                     return {Outcome::Conflict, {}, Question::MarkersOnUpload, marked};
                 }
+            }
+            // The merge uploads the commits made here: they are looked at first.
+            auto held = gitclone::CheckOutgoing(ctx, folder);
+            if (!held.ok()) return {Outcome::ResolveFailed, held.error()};
+            if (auto notApproved = gitclone::WithoutApproved(std::move(held).value(), approved);
+                !notApproved.empty()) {
+                return {Outcome::UploadHeld, gitclone::uploadHeldError(std::move(notApproved))};
             }
             if (gitclone::MergeHeadExists(folder)) {
                 if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
@@ -821,6 +866,17 @@ std::pair<Question, std::vector<std::string>> ProjectList::takeQuestion(const st
     record->question = Question::None;
     record->questionPaths.clear();
     return q;
+}
+
+void ProjectList::approveHeldUpload(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->running != Operation::None || record->outcome != Outcome::UploadHeld)
+        return;
+    if (const auto* held = record->error.as<gitclone::UploadHeld>()) {
+        for (const auto& c : held->commits) record->uploadApproved.push_back(c.commit);
+    }
+    if (record->state == ProjectState::Conflict) return finishMerge(key, true);
+    synchronise(key);
 }
 
 void ProjectList::removeStaleLock(const std::string& key) {

@@ -68,7 +68,8 @@ class ProjectList : public QAbstractListModel {
     // Ends the running operation; a merge under way is finished first.
     void cancel(const std::string& key);
     // Answers to the questions a synchronisation asks (see commitMessageNeeded/identityNeeded).
-    void provideCommitMessage(const std::string& key, const std::string& message, bool confirmed);
+    // The commit dialog's answer: exactly what to commit (nothing: synchronise without a commit).
+    void provideCommit(const std::string& key, gitclone::CommitRequest request, bool confirmed);
     void provideIdentity(const std::string& key, const std::string& name, const std::string& email,
                          bool confirmed);
     // The conflict assistant's requests. Each runs in a worker and is refused while another
@@ -85,6 +86,8 @@ class ProjectList : public QAbstractListModel {
     void finishMerge(const std::string& key, bool confirmed = false);
     // The open question of the project, cleared (the dialog that asks it takes it).
     std::pair<Question, std::vector<std::string>> takeQuestion(const std::string& key);
+    // "Trotzdem hochladen": the commits an upload was held for may go; the upload runs again.
+    void approveHeldUpload(const std::string& key);
     // Removes .git/index.lock (and nothing else) of an idle project whose row reports a stale
     // lock; the user has confirmed.
     void removeStaleLock(const std::string& key);
@@ -106,7 +109,7 @@ class ProjectList : public QAbstractListModel {
     void statusChanged();
     void toolsChanged();
     // A synchronisation found local changes and waits for a commit message; the record's
-    // workingStatus holds them (answer with provideCommitMessage).
+    // workingStatus holds them (answer with provideCommit).
     void commitMessageNeeded(const QString& key);
     // The last running job has ended (after endAllJobs).
     void allJobsEnded();
@@ -128,7 +131,7 @@ class ProjectList : public QAbstractListModel {
     void finish(const RecordPtr& record, Outcome outcome, base::Error error = {});
     // The steps of a synchronisation, each in a worker of its own.
     void syncCheck(const RecordPtr& record);
-    void syncTransfer(const RecordPtr& record, std::optional<std::string> commitMessage);
+    void syncTransfer(const RecordPtr& record, std::optional<gitclone::CommitRequest> commit);
     void continueAfterIdentity(const RecordPtr& record);
     std::function<void(const gitclone::Progress&)> progressReporter(const RecordPtr& record);
     void onSessionChanged();

@@ -53,6 +53,27 @@ bool folderThereFor(const model::ProjectRecord& r) {
 }
 
 // Outside text (names, addresses, git's words) is never read as markup.
+QString heldUploadText(const base::Error& err) {
+    const auto* held = err.as<gitclone::UploadHeld>();
+    if (!held || held->commits.empty()) return gitErrorText(err);
+    const auto& c = held->commits.front();
+    const QString start = QStringLiteral("Der Commit „") + text(c.subject) +
+                          QStringLiteral("“ enthält ") + text(c.path);
+    if (c.hold == gitclone::Hold::TooLarge) {
+        return start + QStringLiteral(", das größer als 100 MB ist. Es wurde nichts hochgeladen.");
+    }
+    return start + QStringLiteral(", das wie ein Geheimnis aussieht. Es wurde nichts hochgeladen.");
+}
+
+QString heldBackChangedText(const base::Error& err) {
+    const auto* changed = err.as<gitclone::HeldBackChanged>();
+    if (!changed || changed->paths.empty()) return gitErrorText(err);
+    return text(changed->paths.front()) +
+           QStringLiteral(
+               " hat hier zurückgehaltene Änderungen und wurde online geändert. Lade "
+               "sie hoch oder verwirf sie, dann synchronisiere erneut.");
+}
+
 }  // namespace
 
 QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools) {
@@ -91,6 +112,10 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
             return clipStatus(gitErrorText(r.error));
         case Outcome::LaunchFailed:
             return clipStatus(launchFailureText(r.launch, r.error.message()));
+        case Outcome::UploadHeld:
+            return clipStatus(heldUploadText(r.error));
+        case Outcome::HeldBackChangedOnline:
+            return clipStatus(heldBackChangedText(r.error));
     }
     return {};
 }
@@ -150,6 +175,7 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     cancel_ = makeButton(QStringLiteral("Abbrechen"));
     resolve_ = makeButton(QStringLiteral("Konflikt lösen…"));
     removeLock_ = makeButton(QStringLiteral("Sperre entfernen"));
+    uploadAnyway_ = makeButton(QStringLiteral("Trotzdem hochladen"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("projectProgress"));
     progress_->setRange(0, 100);
@@ -170,6 +196,18 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
                                        "Git in diesem Ordner?"),
                     QStringLiteral("Sperre entfernen"), QStringLiteral("Zurück"))) {
             list_->removeStaleLock(key_);
+        }
+    });
+    connect(uploadAnyway_, &QPushButton::clicked, this, [this] {
+        // A secret online cannot be taken back: asked once more, naming what goes up.
+        const model::ProjectRecord* r = list_->find(key_);
+        if (!r) return;
+        if (confirm(this, QStringLiteral("Trotzdem hochladen?"),
+                    statusText(*r, tools_) +
+                        QStringLiteral("\n\nWer Zugriff auf das Projekt hat, kann die Datei "
+                                       "danach lesen, auch wenn du sie später löschst."),
+                    QStringLiteral("Trotzdem hochladen"), QStringLiteral("Zurück"))) {
+            list_->approveHeldUpload(key_);
         }
     });
     connect(openFolder_, &QPushButton::clicked, this, [this] {
@@ -207,6 +245,7 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     layout->addWidget(status_);
     layout->addWidget(resolve_, 0, Qt::AlignLeft);
     layout->addWidget(removeLock_, 0, Qt::AlignLeft);
+    layout->addWidget(uploadAnyway_, 0, Qt::AlignLeft);
     layout->addWidget(newSeparator());
 }
 
@@ -240,6 +279,7 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
         b->setVisible(folderThere && !foreign);
     sync_->setEnabled(git && idle && !r.staleLock);
     removeLock_->setVisible(r.staleLock && idle && !foreign);
+    uploadAnyway_->setVisible(idle && r.outcome == model::Outcome::UploadHeld);
     codex_->setEnabled(!tools.codex.empty());
     claude_->setEnabled(!tools.claude.empty());
 

@@ -39,6 +39,7 @@ class ProjectRow : public QWidget {
     QLabel* status_;
     QLabel* gitState_;
     QPushButton* resolve_;
+    QPushButton* uploadAnyway_ = nullptr;
     QPushButton* removeLock_;
     QProgressBar* progress_;
     QPushButton* clone_;

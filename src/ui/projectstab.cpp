@@ -204,12 +204,12 @@ QWidget* newProjectsTab(model::ProjectList* list, QSettings* prefs, QWidget* win
     // replaced before the user answers, the answer still reaches its project.
     QObject::connect(
         list, &model::ProjectList::commitMessageNeeded, tab, [list, window](const QString& key) {
-            askCommitMessage(window, [list = QPointer<model::ProjectList>(list), key](
-                                         const QString& message, bool confirmed) {
-                if (list) {
-                    list->provideCommitMessage(key.toStdString(), message.toStdString(), confirmed);
-                }
-            });
+            const model::ProjectRecord* record = list->find(key.toStdString());
+            if (!record || !record->workingStatus) return;
+            askCommit(window, record->folder, record->workingStatus->entries,
+                      [list = QPointer<model::ProjectList>(list), key](const CommitAnswer& a) {
+                          if (list) list->provideCommit(key.toStdString(), a.request, a.confirmed);
+                      });
         });
     QObject::connect(list, &model::ProjectList::identityNeeded, tab,
                      [list, window](const QString& key, const QString& suggestedName) {

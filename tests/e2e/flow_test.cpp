@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeView>
 
 #include "demostage.h"
 #include "session/session.h"
@@ -72,7 +73,8 @@ class FlowTest : public ::testing::Test {
         ASSERT_TRUE(testenv::waitUntil(
             [&] {
                 dialog = window()->findChild<QDialog*>("commitDialog");
-                return dialog && dialog->isVisible();
+                auto* list = dialog ? dialog->findChild<QTreeView*>("commitChanges") : nullptr;
+                return dialog && dialog->isVisible() && list && list->model()->rowCount() > 0;
             },
             e2e::kWaitMs))
             << stage->rowStatus(kProject).toStdString();

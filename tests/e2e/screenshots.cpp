@@ -1,19 +1,23 @@
 // Takes the README pictures from the real window against the demo service in this process: the
-// sign-in waiting for the browser, signed in on "Start", the projects listed with one cloned that
-// is a commit behind and a commit ahead, the conflict assistant after synchronising it, the
-// settings, and the system check once it has ended. Run by scripts/screenshots.
-// Usage: tidewillow-screenshots <output folder>
+// sign-in waiting for the browser, signed in on "Start", the commit dialog holding back a `.env`,
+// the projects listed with one cloned that is a commit behind and a commit ahead, the conflict
+// assistant after synchronising it, the settings, and the system check once it has ended. Run by
+// scripts/screenshots. Usage: tidewillow-screenshots <output folder>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 #include <cstdio>
 
 #include "demostage.h"
+#include "gitclone/status.h"
 #include "support/testenv.h"
+#include "ui/commitdialog.h"
 
 namespace {
 
@@ -85,6 +89,36 @@ base::Result<QDialog*> openConflictAssistant(e2e::DemoStage& stage) {
     return dialog;
 }
 
+base::Error save(QWidget* window, const QString& file);
+
+// The commit dialog over new work in the cloned project, an assistant's `.env` among it: the
+// secret is held back, the rest is checked. Nothing is committed; the files are removed again.
+base::Error takeCommitDialog(e2e::DemoStage& stage, const QDir& out) {
+    const QString wc = stage.rootDir() + "/wetter-dashboard";
+    const std::vector<std::pair<QString, QByteArray>> files = {
+        {".env", "OPENWEATHER_API_KEY=3f9a1c0d5e7b4a2f8c6d1e0b9a7f5c3d\n"},
+        {"index.html", "<!doctype html>\n<title>Wetter</title>\n<div id=\"wetter\"></div>\n"},
+        {"wetter.js", "fetch('/api/wetter').then((r) => r.json()).then(zeige);\n"},
+    };
+    for (const auto& [name, content] : files) {
+        if (base::Error err = writeFile(wc + "/" + name, content)) return err;
+    }
+    auto status = gitclone::ReadStatus(base::Context::background(), wc.toStdString());
+    if (!status.ok()) return status.error();
+    ui::askCommit(stage.window(), wc.toStdString(), status->entries,
+                  [](const ui::CommitAnswer&) {});
+    auto* dialog = stage.window()->findChild<QDialog*>(QStringLiteral("commitDialog"));
+    auto* view = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("commitChanges")) : nullptr;
+    if (!view || !testenv::waitUntil([&] { return view->model()->rowCount() == 3; }, e2e::kWaitMs))
+        return base::Error::make("der Commit-Dialog zeigt die Änderungen nicht");
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("commitMessage"))
+        ->setPlainText(QStringLiteral("Startseite mit Wetteranzeige"));
+    base::Error err = save(dialog, out.filePath("commit.png"));
+    dialog->reject();
+    for (const auto& [name, content] : files) QFile::remove(wc + "/" + name);
+    return err;
+}
+
 base::Error save(QWidget* window, const QString& file) {
     QCoreApplication::processEvents();
     const QPixmap picture = window->grab();
@@ -107,6 +141,7 @@ base::Error takeAll(e2e::DemoStage& stage, const QDir& out) {
 
     if (base::Error err = stage.reloadProjects()) return err;
     if (base::Error err = stage.cloneProject(kProject)) return err;
+    if (base::Error err = takeCommitDialog(stage, out)) return err;
     if (base::Error err = divergeProject(stage)) return err;
     if (base::Error err = stage.reloadProjects()) return err;
     const QString diverged =

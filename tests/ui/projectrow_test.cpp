@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -133,11 +134,13 @@ class ProjectRowTest : public uitest::ScreenTest {
         TW_ASSERT_EVENTUALLY(status() == "Geklont.");
     }
     QString syncUntilTheRemoteSends(int seconds);
+    // The commit dialog once it lists the changes (they are checked in a worker first).
     QDialog* commitDialog() {
         QDialog* d = nullptr;
         testenv::waitUntil([&] {
             d = window->findChild<QDialog*>("commitDialog");
-            return d && d->isVisible();
+            auto* list = d ? d->findChild<QTreeView*>("commitChanges") : nullptr;
+            return d && d->isVisible() && list && list->model()->rowCount() > 0;
         });
         return d;
     }
@@ -268,6 +271,27 @@ TEST_F(ProjectRowTest, ConflictIsRecognisedAndNothingPushed) {
     uitest::button(row, "Synchronisieren")->click();
     TW_ASSERT_EVENTUALLY(status() == kConflict &&
                          uitest::button(row, "Synchronisieren")->isEnabled());
+}
+
+TEST_F(ProjectRowTest, AHeldBackFileThatChangedOnlineIsNamedWithWhatToDo) {
+    build();
+    clone();
+    changeOnline("README.md", "von dort\n");
+    writeFile(folder() + "/README.md", "von hier\n");
+    uitest::button(row, "Synchronisieren")->click();
+    QDialog* dialog = commitDialog();
+    ASSERT_TRUE(dialog);
+    auto* list = dialog->findChild<QTreeView*>("commitChanges");
+    list->model()->setData(list->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    auto* without = uitest::button(dialog, "Ohne Commit synchronisieren");
+    ASSERT_TRUE(without && without->isEnabled());
+    without->click();
+    TW_ASSERT_EVENTUALLY(status().startsWith("README.md"));
+    EXPECT_EQ(status(),
+              "README.md hat hier zurückgehaltene Änderungen und wurde online geändert. Lade sie "
+              "hoch oder verwirf sie, dann synchronisiere erneut.");
+    // The change is still here, uncommitted.
+    EXPECT_EQ(git({"status", "--porcelain"}, folder()), " M README.md\n");
 }
 
 TEST_F(ProjectRowTest, MissingGitIdentityIsAskedForOnceAndStoredGlobally) {
@@ -699,7 +723,7 @@ TEST_F(ConflictTest, ResolvedOutsideThenSynchronise) {
     writeFile(folder() + "/README.md", "beides\n");
     git({"add", "README.md"}, folder());
     uitest::button(row, "Synchronisieren")->click();
-    TW_ASSERT_EVENTUALLY(commitDialog() != nullptr);
+    TW_ASSERT_EVENTUALLY(commitDialog() != nullptr) << status().toStdString();
     commitDialog()->findChild<QPlainTextEdit*>("commitMessage")->setPlainText("zusammen");
     uitest::button(commitDialog(), "Committen & Hochladen")->click();
     TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
