@@ -28,6 +28,10 @@ const char* outcomeName(Outcome o) {
             return "merge aborted";
         case Outcome::ResolveFailed:
             return "resolve step failed";
+        case Outcome::UploadHeld:
+            return "upload held back (a commit holds a likely secret or a huge file)";
+        case Outcome::HeldBackChangedOnline:
+            return "held-back file changed online";
     }
     return "unknown";
 }
