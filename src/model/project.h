@@ -104,6 +104,8 @@ struct ProjectRecord {
     bool refreshFetch = true;
     // The files in conflict as last read for the conflict assistant; empty until read.
     std::optional<std::vector<gitclone::ConflictedFile>> conflicts;
+    // The assistant's own read of them runs; a step asked meanwhile waits in afterRefresh.
+    bool readingConflicts = false;
 
     // Asked by the last conflict step instead of going on; answered by repeating the request
     // confirmed. questionPaths: the files it is about.

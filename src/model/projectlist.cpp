@@ -412,7 +412,7 @@ void ProjectList::startStateRefreshes() {
                 if (read) record->gitState = read;
                 record->staleLock = locked;
                 if (generation == self->stateGeneration_) --self->stateRunning_;
-                if (record->afterRefresh) {
+                if (record->afterRefresh && !record->readingConflicts) {
                     auto next = std::move(record->afterRefresh);
                     record->afterRefresh = nullptr;
                     next();
@@ -426,13 +426,13 @@ void ProjectList::startStateRefreshes() {
 }
 
 void ProjectList::afterRefresh(const RecordPtr& record, std::function<void()> step) {
-    if (!record->refreshing) return step();
     if (auto it = std::find(stateQueue_.begin(), stateQueue_.end(), record);
-        it != stateQueue_.end()) {
+        record->refreshing && it != stateQueue_.end()) {
         stateQueue_.erase(it);  // not started yet: the operation's own end refreshes it
         record->refreshing = false;
-        return step();
     }
+    // Kept, not dropped: the step starts when the last read of the folder ends.
+    if (!record->refreshing && !record->readingConflicts) return step();
     record->afterRefresh = std::move(step);
 }
 
@@ -722,15 +722,29 @@ void ProjectList::cancel(const std::string& key) {
 
 void ProjectList::readConflicts(const std::string& key) {
     RecordPtr record = recordFor(key);
-    if (!record || record->running != Operation::None || record->folder.empty()) return;
+    if (!record || record->running != Operation::None || record->folder.empty() ||
+        record->readingConflicts)
+        return;
+    record->readingConflicts = true;
     base::startWorker([post = post_, record, folder = record->folder, limit = stepLimit_,
                        session = sessionContext_] {
         const auto step = base::Context::withTimeout(session, limit);
         auto files = gitclone::ConflictedFiles(step, folder);
-        if (!files.ok()) return;
-        post([record, files = std::move(files).value()](ProjectList* self) {
-            if (record->running != Operation::None) return;  // that step reads them itself
-            record->conflicts = files;
+        std::optional<std::vector<gitclone::ConflictedFile>> read;
+        if (files.ok()) read = std::move(files).value();
+        post([record, read = std::move(read)](ProjectList* self) {
+            record->readingConflicts = false;
+            if (record->running != Operation::None) {
+                // A step asked meanwhile waited for this read; it reads the files itself.
+                if (record->afterRefresh && !record->refreshing) {
+                    auto next = std::move(record->afterRefresh);
+                    record->afterRefresh = nullptr;
+                    next();
+                }
+                return;
+            }
+            if (!read) return;
+            record->conflicts = read;
             self->changed(record);
         });
     });

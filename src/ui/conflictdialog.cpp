@@ -1,6 +1,7 @@
 #include "ui/conflictdialog.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QDialog>
 #include <QDir>
@@ -110,14 +111,10 @@ class ConflictDialog : public QDialog {
         abort_ = new QPushButton(QStringLiteral("Zusammenführen abbrechen"));
         finish_ = new QPushButton(QStringLiteral("Abschließen und hochladen"));
         auto* close = new QPushButton(QStringLiteral("Schließen"));
-        connect(abort_, &QPushButton::clicked, this, [this] {
-            waitingForEnd_ = true;
-            list_->abortMerge(key_);
-        });
-        connect(finish_, &QPushButton::clicked, this, [this] {
-            waitingForEnd_ = true;
-            list_->finishMerge(key_);
-        });
+        connect(abort_, &QPushButton::clicked, this,
+                [this] { request([&] { list_->abortMerge(key_); }); });
+        connect(finish_, &QPushButton::clicked, this,
+                [this] { request([&] { list_->finishMerge(key_); }); });
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
         auto* bottom = new QHBoxLayout;
@@ -201,8 +198,7 @@ class ConflictDialog : public QDialog {
                                            "Stand vor dem Zusammenführen zurückgesetzt:") +
                                 list,
                             QStringLiteral("Verwerfen und abbrechen"), QStringLiteral("Zurück"))) {
-                    waitingForEnd_ = true;
-                    list_->abortMerge(key_, true);
+                    request([&] { list_->abortMerge(key_, true); });
                 }
                 return;
             case model::Question::MarkersOnMark:
@@ -212,8 +208,10 @@ class ConflictDialog : public QDialog {
                                 QStringLiteral(" enthält noch Konfliktmarkierungen. Trotzdem als "
                                                "gelöst markieren?"),
                             QStringLiteral("Als gelöst markieren"), QStringLiteral("Zurück"))) {
-                    waitingForEnd_ = true;
-                    list_->resolveFile(key_, paths.front(), model::Resolution::MarkResolved, true);
+                    request([&] {
+                        list_->resolveFile(key_, paths.front(), model::Resolution::MarkResolved,
+                                           true);
+                    });
                 }
                 return;
             case model::Question::OverwriteEdited:
@@ -224,8 +222,7 @@ class ConflictDialog : public QDialog {
                                                "Änderungen gehen verloren. Trotzdem "
                                                "überschreiben?"),
                             QStringLiteral("Überschreiben"), QStringLiteral("Zurück"))) {
-                    waitingForEnd_ = true;
-                    list_->resolveFile(key_, paths.front(), pendingChoice_, true);
+                    request([&] { list_->resolveFile(key_, paths.front(), pendingChoice_, true); });
                 }
                 return;
             case model::Question::MarkersOnUpload:
@@ -233,10 +230,24 @@ class ConflictDialog : public QDialog {
                         this, QStringLiteral("Abschließen und hochladen"),
                         QStringLiteral("Diese Dateien enthalten noch Konfliktmarkierungen:") + list,
                         QStringLiteral("Trotzdem hochladen"), QStringLiteral("Zurück"))) {
-                    waitingForEnd_ = true;
-                    list_->finishMerge(key_, true);
+                    request([&] { list_->finishMerge(key_, true); });
                 }
                 return;
+        }
+    }
+
+    // A request the list refuses (the folder is another job's) is said, never silently lost.
+    void request(const std::function<void()>& start) {
+        if (!list_) return;
+        showMessage({});
+        waitingForEnd_ = true;
+        start();
+        const model::ProjectRecord* r = list_ ? list_->find(key_) : nullptr;
+        if (r && r->running == model::Operation::None) {
+            waitingForEnd_ = false;
+            showMessage(
+                QStringLiteral("Das geht gerade nicht: In diesem Ordner arbeitet schon "
+                               "ein anderer Vorgang. Versuche es danach noch einmal."));
         }
     }
 
@@ -286,18 +297,15 @@ class ConflictDialog : public QDialog {
             };
             const std::string path = file.path;
             add(QStringLiteral("Meine Version behalten"), [this, path] {
-                waitingForEnd_ = true;
                 pendingChoice_ = model::Resolution::KeepMine;
-                list_->resolveFile(key_, path, model::Resolution::KeepMine);
+                request([&] { list_->resolveFile(key_, path, model::Resolution::KeepMine); });
             });
             add(QStringLiteral("Online-Version übernehmen"), [this, path] {
-                waitingForEnd_ = true;
                 pendingChoice_ = model::Resolution::TakeTheirs;
-                list_->resolveFile(key_, path, model::Resolution::TakeTheirs);
+                request([&] { list_->resolveFile(key_, path, model::Resolution::TakeTheirs); });
             });
             add(QStringLiteral("Als gelöst markieren"), [this, path] {
-                waitingForEnd_ = true;
-                list_->resolveFile(key_, path, model::Resolution::MarkResolved);
+                request([&] { list_->resolveFile(key_, path, model::Resolution::MarkResolved); });
             });
             add(QStringLiteral("Datei öffnen"), [this, path] { openFile(path); });
             buttons->addStretch(1);

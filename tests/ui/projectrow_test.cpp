@@ -730,6 +730,76 @@ TEST_F(ConflictTest, ResolvedOutsideThenSynchronise) {
     EXPECT_EQ(remoteFile("README.md"), "beides\n");
 }
 
+// A press is never lost: while a step runs (a slow clean filter makes "add" take a second) no
+// step button can be pressed, and "Abschließen und hochladen" pressed while the state is still
+// being fetched (a slow remote) waits for that read and then uploads.
+TEST_F(ConflictTest, APressDuringAStepOrARefreshIsKept) {
+    makeConflict();
+    git({"config", "filter.slow.clean", "sleep 1; cat"}, folder());
+    writeFile(folder() + "/.git/info/attributes", "README.md filter=slow\n");
+    QDialog* d = openAssistant();
+    ASSERT_TRUE(d);
+    TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+    QPushButton* finish = uitest::button(d, "Abschließen und hochladen");
+    uitest::button(d, "Meine Version behalten")->click();
+    QCoreApplication::processEvents();  // the rows built anew show on the next turn
+    for (const char* step : {"Meine Version behalten", "Online-Version übernehmen",
+                             "Als gelöst markieren", "Zusammenführen abbrechen"}) {
+        SCOPED_TRACE(step);
+        int shown = 0;
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            if (b->text() != step || !b->isVisibleTo(d)) continue;
+            ++shown;
+            EXPECT_FALSE(b->isEnabled());
+        }
+        EXPECT_EQ(shown, 1);
+    }
+    EXPECT_FALSE(finish->isEnabled());
+    TW_ASSERT_EVENTUALLY(listedFiles(d).isEmpty() && finish->isEnabled());
+    TW_ASSERT_EVENTUALLY(!projects->at(0)->refreshing);
+
+    // Something new online on another branch: the next state refresh has a pack to wait for.
+    git({"commit", "-q", "--allow-empty", "-m", "anders"}, other);
+    git({"push", "-q", "origin", "HEAD:refs/heads/anders"}, other);
+    slowRemote(path("home"), remote, 2);
+    reload();
+    ASSERT_TRUE(projects->at(0)->refreshing);
+    finish->click();
+    EXPECT_FALSE(finish->isEnabled());
+    EXPECT_EQ(projects->at(0)->running, model::Operation::Resolve);
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+    EXPECT_EQ(remoteFile("README.md"), "von hier\n");
+    EXPECT_EQ(git({"rev-list", "--count", "main"}, remote), "4\n");
+}
+
+// Sign-out while the merge is uploaded ends the upload at once and leaves no lock.
+TEST_F(ConflictTest, SignOutDuringTheUploadEndsItAtOnce) {
+    makeConflict();
+    QDialog* d = openAssistant();
+    ASSERT_TRUE(d);
+    TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+    uitest::button(d, "Meine Version behalten")->click();
+    QPushButton* finish = uitest::button(d, "Abschließen und hochladen");
+    TW_ASSERT_EVENTUALLY(listedFiles(d).isEmpty() && finish->isEnabled());
+    TW_ASSERT_EVENTUALLY(!projects->at(0)->refreshing);
+    const QString pushing = path("pushing");
+    testenv::writeScript(remote + "/hooks", "pre-receive",
+                         "cat >/dev/null; touch '" + pushing + "'; sleep 20");
+    finish->click();
+    TW_ASSERT_EVENTUALLY(QFileInfo::exists(pushing));
+    QElapsedTimer waited;
+    waited.start();
+    session->signOut();
+    TW_ASSERT_EVENTUALLY(visibleRows().empty());
+    TW_ASSERT_EVENTUALLY(!projects->jobsRunning());
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_TRUE(testenv::waitUntil([&] { return !window->findChild<QDialog*>("conflictDialog"); }));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
+    // The merge stays committed here, ready for the next upload.
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
+    EXPECT_EQ(git({"show", "HEAD:README.md"}, folder()), "von hier\n");
+}
+
 TEST_F(ConflictTest, AssistantOpensWithTheFixedPromptWhereTheTerminalRunsIt) {
     // A codex and a terminal that records its folder and words, first on the search path.
     const QString bin = path("bin");
