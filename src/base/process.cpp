@@ -49,18 +49,18 @@ std::size_t utf8Prefix(const std::string& s, std::size_t limit) {
 }  // namespace
 
 void CappedText::append(const char* data, std::size_t n) {
-    if (head_.size() < kKeptOutputBytes && tail_.empty() && dropped_ == 0) {
+    if (head_.size() < limit_ && tail_.empty() && dropped_ == 0) {
         head_.append(data, n);
-        if (head_.size() <= kKeptOutputBytes) return;
-        const std::size_t keep = utf8Prefix(head_, kKeptOutputBytes);
+        if (head_.size() <= limit_) return;
+        const std::size_t keep = utf8Prefix(head_, limit_);
         tail_ = head_.substr(keep);
         head_.resize(keep);
     } else {
         tail_.append(data, n);
     }
     // Trimmed in batches, so a stream of small pieces does not move the tail every time.
-    if (tail_.size() > 2 * kKeptOutputBytes) {
-        std::size_t cut = tail_.size() - kKeptOutputBytes;
+    if (tail_.size() > 2 * limit_) {
+        std::size_t cut = tail_.size() - limit_;
         while (cut < tail_.size() && continuationByte(tail_[cut])) ++cut;
         dropped_ += cut;
         tail_.erase(0, cut);
@@ -68,15 +68,15 @@ void CappedText::append(const char* data, std::size_t n) {
 }
 
 std::string CappedText::text() const {
-    if (tail_.size() <= kKeptOutputBytes && dropped_ == 0) return head_ + tail_;
-    std::size_t cut = tail_.size() > kKeptOutputBytes ? tail_.size() - kKeptOutputBytes : 0;
+    if (tail_.size() <= limit_ && dropped_ == 0) return head_ + tail_;
+    std::size_t cut = tail_.size() > limit_ ? tail_.size() - limit_ : 0;
     while (cut < tail_.size() && continuationByte(tail_[cut])) ++cut;
     return head_ + "\n[… " + std::to_string(dropped_ + cut) + " bytes left out …]\n" +
            tail_.substr(cut);
 }
 
 OutputCollector::OutputCollector(const RunOptions& options)
-    : options_(options), lastActivity_(Clock::now()) {}
+    : options_(options), out_(options.keptStandardOutput), lastActivity_(Clock::now()) {}
 
 void OutputCollector::add(bool isError, const char* data, std::size_t n) {
     if (n == 0) return;

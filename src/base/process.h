@@ -58,6 +58,9 @@ struct RunOptions {
     // up (git removes its lock files) before it is killed. None: killed at once. Windows can
     // only end a run hard.
     std::optional<std::chrono::milliseconds> gracefulEnd;
+    // How much of standard output is kept from each end. A caller that reads every line of it
+    // (a status listing each changed path) raises it: a cut listing would parse as wrong paths.
+    std::size_t keptStandardOutput = kKeptOutputBytes;
 };
 
 struct RunOutput {

@@ -22,6 +22,7 @@ Error exitedWith(long long status);
 // left out. Never cuts through a UTF-8 sequence.
 class CappedText {
   public:
+    explicit CappedText(std::size_t limit = kKeptOutputBytes) : limit_(limit) {}
     void append(const char* data, std::size_t n);
     std::string text() const;
 
@@ -29,6 +30,7 @@ class CappedText {
     std::string head_;
     std::string tail_;
     std::size_t dropped_ = 0;
+    std::size_t limit_;
 };
 
 // Gathers what a child writes, from any thread, and hands standard error to the caller's

@@ -3,6 +3,7 @@
 #include <QTemporaryFile>
 
 #include "gitclone/internal.h"
+#include "gitclone/refs.h"
 #include "gitclone/upload.h"
 
 namespace gitclone {
@@ -66,6 +67,24 @@ base::Error CommitPaths(const base::Context& ctx, const std::string& dir,
 
     const PathspecFile specs(paths);
     if (!specs.ok()) return gitError(Step::Add, Failure::GitFailed, "pathspec file not written");
+
+    // A merge commit records the whole merged index: git refuses a partial one, and leaving out
+    // what the merge staged would undo the online side's changes. The chosen paths join it.
+    if (MergeHeadExists(dir)) {
+        if (!paths.empty()) {
+            if (auto err = runGit(own, {Step::Add, dir, literal({"add", "--all"}, specs)}).error())
+                return err;
+        }
+        if (!request.untrack.empty()) {
+            const PathspecFile untrack(request.untrack);
+            if (!untrack.ok())
+                return gitError(Step::Add, Failure::GitFailed, "pathspec file not written");
+            const auto rm = literal({"rm", "--cached", "-r", "-q", "--ignore-unmatch"}, untrack);
+            if (auto err = runGit(own, {Step::Add, dir, rm}).error()) return err;
+        }
+        return runGit(own, {Step::Commit, dir, {"commit", "--quiet", "-m", request.message}})
+            .error();
+    }
 
     if (request.untrack.empty()) {
         // "add" also stages the deletions among them; a commit naming paths (--only) takes just

@@ -13,6 +13,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/process.h"
 #include "base/result.h"
 #include "gitclone/gitclone.h"
 
@@ -97,6 +98,8 @@ struct GitRun {
     bool exitOneIsNo = false;
     // Any exit status below 128 is an answer (merge-file: the number of conflicts).
     bool exitStatusIsAnswer = false;
+    // How much of standard output is kept from each end (see base::RunOptions).
+    std::size_t keptOutput = base::kKeptOutputBytes;
 };
 base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call);
 

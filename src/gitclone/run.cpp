@@ -189,6 +189,7 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     cmd.killOnClose = !writes;
 
     base::RunOptions options;
+    options.keptStandardOutput = call.keptOutput;
     base::Context bounded = base::Context::background();
     if (call.transfer) {
         bounded = base::Context::withTimeout(

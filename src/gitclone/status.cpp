@@ -139,12 +139,20 @@ WorkingStatus ParseStatus(std::string_view text) {
     return st;
 }
 
+// Every changed path is read: the commit dialog lists them all (100,000 new files are a few MB).
+constexpr std::size_t kStatusOutputLimit = std::size_t{512} << 20;
+
 base::Result<WorkingStatus> ReadStatus(const base::Context& ctx, const std::string& dir) {
     if (!Available()) return notInstalled(Step::Status);
     auto out = runGit(ctx, {Step::Status,
                             dir,
                             {"status", "--porcelain=v2", "--branch", "-z", "--untracked-files=all"},
-                            {{"GIT_OPTIONAL_LOCKS", "0"}}});
+                            {{"GIT_OPTIONAL_LOCKS", "0"}},
+                            false,
+                            {},
+                            false,
+                            false,
+                            kStatusOutputLimit});
     if (!out.ok()) return out.error();
     return ParseStatus(out->out);
 }
