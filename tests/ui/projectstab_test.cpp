@@ -52,7 +52,8 @@ TEST_F(ProjectsTabTest, ListsProjectsAndKeepsThemWhenALaterLoadFails) {
     // The list waits for the session and then loads by itself.
     EXPECT_EQ(status(), "Lade Projekte…");
     TW_ASSERT_EVENTUALLY(status() == "2 Projekt(e).");
-    EXPECT_EQ(rowNames(), (QStringList{"Erstes", "Zweites"}));
+    // The rows are built in batches behind the status line.
+    TW_ASSERT_EVENTUALLY(rowNames() == (QStringList{"Erstes", "Zweites"}));
     for (const auto& r : server.requests()) EXPECT_EQ(r.header("Authorization"), "Bearer tok");
 
     server.on("GET", "/api/v1/projects",
