@@ -1,12 +1,13 @@
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include "applog/applog.h"
 
@@ -25,7 +26,11 @@ struct Writer {
     std::size_t dropped = 0;
     QString folder;
     bool stopping = false;
-    std::thread thread;
+    // A QThread, not a std::thread: Qt tidies a thread it did not start up from a watcher thread
+    // of its own on Windows, which can run into the application's end and crash there.
+    std::unique_ptr<QThread> thread;
+    // Never ends a thread that still runs (stop() was not called): it is left to the process end.
+    ~Writer() { (void)thread.release(); }
 };
 
 Writer& writer() {
@@ -107,7 +112,10 @@ void start(const QString& folder) {
     std::lock_guard lock(w.mutex);
     w.folder = folder;
     w.stopping = false;
-    if (!w.thread.joinable()) w.thread = std::thread(run);
+    if (!w.thread) {
+        w.thread.reset(QThread::create(run));
+        w.thread->start();
+    }
     w.wake.notify_one();
 }
 
@@ -115,11 +123,12 @@ void stop() {
     Writer& w = writer();
     {
         std::lock_guard lock(w.mutex);
-        if (!w.thread.joinable()) return;
+        if (!w.thread) return;
         w.stopping = true;
     }
     w.wake.notify_one();
-    w.thread.join();
+    w.thread->wait();
+    w.thread.reset();
     std::lock_guard lock(w.mutex);
     w.stopping = false;
     w.folder.clear();
