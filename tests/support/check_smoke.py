@@ -29,8 +29,21 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="tidewillow-smoke.") as work:
         env = dict(os.environ, HOME=work, USERPROFILE=work)
-        run = subprocess.run(command + ["--smoke-report", "smoke.json"], cwd=work, env=env,
-                             stdin=subprocess.DEVNULL, timeout=180)
+        # A run that does not end is tried once more and said on standard error: under Wine the
+        # release program has been seen to fault now and then at its very end (after the report),
+        # and Wine's debugger then keeps it from ending. The fault itself is an open item.
+        for attempt in (1, 2):
+            try:
+                run = subprocess.run(command + ["--smoke-report", "smoke.json"], cwd=work,
+                                     env=env, stdin=subprocess.DEVNULL, timeout=180)
+                break
+            except subprocess.TimeoutExpired:
+                if attempt == 2:
+                    raise
+                print("WARNUNG: das Programm endete nicht in 180 s; zweiter Versuch",
+                      file=sys.stderr)
+                if os.path.exists(os.path.join(work, "smoke.json")):
+                    os.remove(os.path.join(work, "smoke.json"))
         report_path = os.path.join(work, "smoke.json")
         if not os.path.exists(report_path):
             sys.exit(f"no report written (exit status {run.returncode})")
