@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QTranslator>
@@ -85,5 +88,14 @@ int main(int argc, char** argv) {
     base::shutdownWorkers(std::chrono::seconds(15));
     applog::info("end");
     applog::stop();
+#ifdef Q_OS_WIN
+    // Everything that keeps the user's data has ended and the settings are written: the process
+    // ends here. Tearing down Qt's global state beside its own helper threads has been seen to
+    // fault or hang at this point on Windows builds, after all work was done.
+    prefs->sync();
+    std::fflush(nullptr);
+    std::_Exit(rc);
+#else
     return rc;
+#endif
 }
