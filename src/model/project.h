@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +71,8 @@ struct ToolPaths {
     std::string claude;
 };
 
+class Job;
+
 // One project of the list. Changed on the UI thread only.
 struct ProjectRecord {
     std::string key;  // project id and folder: a changed root folder makes a new record
@@ -78,34 +80,25 @@ struct ProjectRecord {
     std::string folder;  // empty when Unusable
     ProjectState state = ProjectState::NotCloned;
 
-    Operation running = Operation::None;
-    // While running: whether "Abbrechen" can end it now (not while a question is open or a merge
-    // runs), and the current transfer's progress, when git reported any.
-    bool cancelable = false;
-    std::optional<gitclone::Progress> progress;
-    std::optional<base::Context> context;
-    // A synchronisation waiting for the user's answer in a dialog.
-    bool waitingForUser = false;
-    bool hasChanges = false;
+    // The operation under way, if any: it owns its context, its steps and its flags.
+    std::shared_ptr<Job> job;
+    Operation running() const;
+    // Whether "Abbrechen" can end the job now (not while a question is open or a step that
+    // writes runs), and the current transfer's progress, when git reported any.
+    bool cancelable() const;
+    std::optional<gitclone::Progress> progress() const;
 
     // Where the working copy stands, read after each load and each operation; empty until read
     // and for rows without a folder. The online counts hold only when onlineKnown.
     std::optional<gitclone::State> gitState;
-    bool refreshing = false;             // a state refresh is queued or running
-    std::function<void()> afterRefresh;  // an operation's first step, waiting for the refresh
-    // A synchronisation's status, read when it starts: the changes a commit would take. Set
-    // before commitMessageNeeded is emitted; the commit dialog lists its entries.
-    std::optional<gitclone::WorkingStatus> workingStatus;
-    // Commits the user let go up despite the check of what is uploaded ("Trotzdem hochladen").
-    std::vector<std::string> uploadApproved;
     // .git/index.lock is there while no git of ours runs in the folder.
     bool staleLock = false;
     // The next state refresh fetches first (not after the app's own synchronisation).
     bool refreshFetch = true;
+    // Commits the user let go up despite the check of what is uploaded ("Trotzdem hochladen").
+    std::vector<std::string> uploadApproved;
     // The files in conflict as last read for the conflict assistant; empty until read.
     std::optional<std::vector<gitclone::ConflictedFile>> conflicts;
-    // The assistant's own read of them runs; a step asked meanwhile waits in afterRefresh.
-    bool readingConflicts = false;
 
     // Asked by the last conflict step instead of going on; answered by repeating the request
     // confirmed. questionPaths: the files it is about.
@@ -117,6 +110,16 @@ struct ProjectRecord {
     base::Error error;
     Launch launch = Launch::Terminal;  // LaunchFailed
 };
+
+using RecordPtr = std::shared_ptr<ProjectRecord>;
+
+// The one place that decides whether a project is in a merge conflict: its last operation
+// stopped at one, or the working copy as last read holds one.
+bool inConflict(const ProjectRecord& record);
+
+// Where a project stands after its job `op` ended with `outcome`. conflictFilesLeft: for a step
+// of the conflict assistant, whether files are still in conflict (or unknown).
+ProjectState stateAfter(Operation op, Outcome outcome, bool conflictFilesLeft);
 
 std::string recordKey(const tidewillowapi::Project& project, const std::string& folder);
 

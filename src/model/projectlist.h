@@ -1,22 +1,25 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <QAbstractListModel>
+#include <QObject>
 #include <QSettings>
 
 #include "base/context.h"
 #include "base/error.h"
 #include "base/worker.h"
 #include "gitclone/gitclone.h"
+#include "model/conflictstep.h"
+#include "model/folderholders.h"
+#include "model/job.h"
 #include "model/project.h"
 #include "model/session.h"
+#include "model/staterefresher.h"
 
 namespace model {
 
@@ -33,39 +36,40 @@ struct ListStatus {
 // At most this many projects become rows; the rest are counted.
 inline constexpr int kMaxProjectRows = 1000;
 
-// The signed-in user's projects, one record each, with each project's state and running
-// operation. The list model's rows are the records in the service's order; a row's record stays
-// the same object across reloads while its project keeps its id and folder, so an operation
-// started before a reload reports into the new list. Lives on the UI thread; workers get copies
-// and report back through queued calls bound to this object.
-class ProjectList : public QAbstractListModel {
+// The signed-in user's projects, one record each, with each project's state and running job.
+// The rows are the records in the service's order. A reload merges in place: a project that
+// keeps its id and folder keeps its record (and so its row and its running job); reset() is
+// emitted only when rows came, went or moved, recordChanged() for each record that changed.
+// Lives on the UI thread; workers get copies and report back through queued calls bound to
+// this object.
+class ProjectList : public QObject, private JobHost {
     Q_OBJECT
 
   public:
-    enum Role { KeyRole = Qt::UserRole + 1, StateRole, ProgressRole };
-
     ProjectList(Session* session, QSettings* prefs, QObject* parent = nullptr);
     ~ProjectList() override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
     const ListStatus& status() const { return status_; }
     const ToolPaths& tools() const { return tools_; }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
     // The record shown in `row`, or nullptr.
     const ProjectRecord* at(int row) const;
     const ProjectRecord* find(const std::string& key) const;
     int rowOf(const std::string& key) const;
+    // A state refresh of the project is queued or running.
+    bool refreshing(const std::string& key) const;
+    // The changes the project's synchronisation would commit (see commitMessageNeeded).
+    std::optional<gitclone::WorkingStatus> workingStatus(const std::string& key) const;
 
     // Fetches account and project list anew (15 s for both). Without a session: empties the list.
     void reload();
     // Looks git, codex and claude up on the search path again, in a worker.
     void refreshTools();
 
-    // Project operations. Each is refused while another runs for the same project.
+    // Project operations. Each is refused while another runs for the same project or folder.
     void clone(const std::string& key);
     void synchronise(const std::string& key);
-    // Ends the running operation; a merge under way is finished first.
+    // "Abbrechen": the job ends after its running step; a merge under way is finished first.
     void cancel(const std::string& key);
     // Answers to the questions a synchronisation asks (see commitMessageNeeded/identityNeeded).
     // The commit dialog's answer: exactly what to commit (nothing: synchronise without a commit).
@@ -94,8 +98,9 @@ class ProjectList : public QAbstractListModel {
     // The window is closing: every job is told to end (a running git step that writes finishes
     // first, a transfer ends at once). True when one still runs; allJobsEnded follows.
     bool endAllJobs();
-    // True while a clone, synchronisation or conflict step is under way.
-    bool jobsRunning() const { return !running_.empty(); }
+    // True while a clone, synchronisation or conflict step is under way, of this session or an
+    // ended one.
+    bool jobsRunning() const { return !jobs_.empty(); }
     // A row asks for the conflict assistant; the window opens it (conflictAssistantRequested).
     void requestConflictAssistant(const std::string& key);
 
@@ -108,8 +113,12 @@ class ProjectList : public QAbstractListModel {
   signals:
     void statusChanged();
     void toolsChanged();
-    // A synchronisation found local changes and waits for a commit message; the record's
-    // workingStatus holds them (answer with provideCommit).
+    // Rows came, went or moved; the records that stayed are the same objects.
+    void reset();
+    // The record's shown state changed.
+    void recordChanged(const QString& key);
+    // A synchronisation found local changes and waits for a commit message (workingStatus
+    // holds them; answer with provideCommit).
     void commitMessageNeeded(const QString& key);
     // The last running job has ended (after endAllJobs).
     void allJobsEnded();
@@ -119,46 +128,32 @@ class ProjectList : public QAbstractListModel {
 
   private:
     struct Loaded;
-    using RecordPtr = std::shared_ptr<ProjectRecord>;
 
     void apply(Loaded loaded);
     void clearAll();
-    void changed(const RecordPtr& record);
     RecordPtr recordFor(const std::string& key) const;
-    // False (and nothing started) while the folder is another record's or holds another
-    // repository.
-    bool startOperation(const RecordPtr& record, Operation op);
-    void finish(const RecordPtr& record, Outcome outcome, base::Error error = {});
-    // The steps of a synchronisation, each in a worker of its own.
-    void syncCheck(const RecordPtr& record);
-    void syncTransfer(const RecordPtr& record, std::optional<gitclone::CommitRequest> commit);
-    void continueAfterIdentity(const RecordPtr& record);
-    std::function<void(const gitclone::Progress&)> progressReporter(const RecordPtr& record);
+    // Starts the job on the record, now or once the reads of its folder have ended, so that no
+    // two git runs of one project overlap. False (and nothing started) while the folder is
+    // another record's or holds another repository.
+    bool startJob(const RecordPtr& record, std::shared_ptr<Job> job);
+    void resolveStep(const std::string& key, ConflictStep::Fn step);
     void onSessionChanged();
-    // Where a working copy stands: a fetch into refs/remotes/origin/* (bounded, failures only
-    // leave the online counts out), then the local reading. At most kStateRefreshes at once.
     void queueStateRefresh(const RecordPtr& record);
-    // One writer per folder: a folder is held by one record's job or refresh at a time, across
-    // records, reloads, sign-ins and root changes. take() fails while another record holds it.
     bool takeFolder(const RecordPtr& record);
     void releaseFolder(const RecordPtr& record);
-    bool heldByOther(const RecordPtr& record) const;
-    void startStateRefreshes();
-    // Runs an operation's first step now, or once the project's state refresh has ended, so
-    // that no two git runs of one project overlap.
-    void afterRefresh(const RecordPtr& record, std::function<void()> step);
-    // One step of the conflict assistant in a worker: what it returns is the outcome, then the
-    // conflicted files are read again. ctx carries the step's own deadline and no cancel, since
-    // a step is never cut off half-way.
-    struct StepResult {
-        Outcome outcome;
-        base::Error error = {};
-        Question question = Question::None;
-        std::vector<std::string> paths = {};
-    };
-    using ResolveFn =
-        std::function<StepResult(const base::Context& ctx, const std::string& folder)>;
-    void resolveStep(const std::string& key, ResolveFn step);
+    // A read of the record's folder has ended: a job waiting for it starts.
+    void readEnded(const RecordPtr& record);
+
+    // JobHost
+    JobHost& host() { return *this; }
+    base::UiPost uiPost() const override { return base::UiPost(const_cast<ProjectList*>(this)); }
+    base::Context sessionContext() const override { return sessionContext_; }
+    gitclone::Credentials credentials() const override { return credentials_; }
+    std::chrono::milliseconds stepLimit() const override { return stepLimit_; }
+    void changed(const RecordPtr& record) override;
+    void jobEnded(const RecordPtr& record, Outcome outcome, base::Error error) override;
+    void askIdentity(const RecordPtr& record) override;
+    void askCommit(const RecordPtr& record) override;
 
     Session* session_;
     QSettings* prefs_;
@@ -166,24 +161,20 @@ class ProjectList : public QAbstractListModel {
     ToolPaths tools_;
     gitclone::Credentials credentials_;
     std::vector<RecordPtr> rows_;
-    // Every record with a running operation, shown or not: a reload finds them here.
+    // Every record of this session with a job, shown or not: a reload finds them here.
     std::map<std::string, RecordPtr> running_;
-    std::map<std::string, std::pair<const ProjectRecord*, int>> folderHolders_;
+    // Every job not ended yet, of this session or an ended one.
+    std::vector<std::shared_ptr<Job>> jobs_;
+    FolderHolders folders_;
     // The parent of every git and network run of the signed-in session: a sign-out ends it.
     base::Context sessionContext_ = base::Context::withCancel(base::appContext());
-    std::deque<RecordPtr> stateQueue_;
-    int stateRunning_ = 0;
-    int stateGeneration_ = 0;
+    std::chrono::milliseconds stepLimit_ = gitclone::kStepLimit;
+    StateRefresher refresher_;
     int loadGeneration_ = 0;
     int toolsGeneration_ = 0;
-    std::chrono::milliseconds stepLimit_ = gitclone::kStepLimit;
     // What workers carry instead of this object: it hands their results over on the UI thread,
     // and only while the object exists.
     const base::UiPostTo<ProjectList> post_{this};
 };
-
-// State refreshes running at once, and how long each one's fetch may take.
-inline constexpr int kStateRefreshes = 4;
-inline constexpr std::chrono::seconds kStateFetchLimit{60};
 
 }  // namespace model

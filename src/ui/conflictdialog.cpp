@@ -130,8 +130,10 @@ class ConflictDialog : public QDialog {
         layout->addLayout(assistants);
         layout->addLayout(bottom);
 
-        connect(list_, &QAbstractItemModel::dataChanged, this, &ConflictDialog::render);
-        connect(list_, &QAbstractItemModel::modelReset, this, &ConflictDialog::render);
+        connect(list_, &model::ProjectList::recordChanged, this, [this](const QString& changed) {
+            if (changed.toStdString() == key_) render();
+        });
+        connect(list_, &model::ProjectList::reset, this, &ConflictDialog::render);
         connect(list_, &model::ProjectList::toolsChanged, this, &ConflictDialog::render);
         list_->readConflicts(key_);
         render();
@@ -153,7 +155,7 @@ class ConflictDialog : public QDialog {
             reject();  // signed out or the project is gone
             return;
         }
-        const bool idle = r->running == model::Operation::None;
+        const bool idle = r->running() == model::Operation::None;
         if (idle && waitingForEnd_) {
             waitingForEnd_ = false;
             if (r->outcome == model::Outcome::MergeAborted ||
@@ -243,7 +245,7 @@ class ConflictDialog : public QDialog {
         waitingForEnd_ = true;
         start();
         const model::ProjectRecord* r = list_ ? list_->find(key_) : nullptr;
-        if (r && r->running == model::Operation::None) {
+        if (r && r->running() == model::Operation::None) {
             waitingForEnd_ = false;
             showMessage(
                 QStringLiteral("Das geht gerade nicht: In diesem Ordner arbeitet schon "

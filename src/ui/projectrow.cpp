@@ -85,11 +85,11 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
                    " enthält ein anderes Git-Repository. Benenne ihn um oder wähle ein "
                    "anderes Stammverzeichnis.");
     }
-    if (r.staleLock && r.running == model::Operation::None) return kStaleLock;
-    if (r.running == model::Operation::Clone) {
+    if (r.staleLock && r.running() == model::Operation::None) return kStaleLock;
+    if (r.running() == model::Operation::Clone) {
         return QStringLiteral("Klone nach ") + text(r.folder) + QStringLiteral(" …");
     }
-    if (r.running == model::Operation::Sync) return QStringLiteral("Prüfe Änderungen…");
+    if (r.running() == model::Operation::Sync) return QStringLiteral("Prüfe Änderungen…");
     if (r.state == model::ProjectState::NotCloned && tools.git.empty()) {
         return QStringLiteral("Git ist nicht installiert (siehe Systemprüfung).");
     }
@@ -149,12 +149,12 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     setObjectName(QStringLiteral("projectRow"));
     setAccessibleName(text(record.project.Name));
 
-    auto* name = newPlainLabel(text(record.project.Name), "projectName");
-    setBold(name);
-    auto* url = newPlainLabel(text(record.project.GitURL), "projectUrl");
+    name_ = newPlainLabel(text(record.project.Name), "projectName");
+    setBold(name_);
+    url_ = newPlainLabel(text(record.project.GitURL), "projectUrl");
     // Name and address come from the service: a long one is cut off, not a reason to scroll.
-    for (QLabel* l : {name, url}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    url->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* l : {name_, url_}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    url_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_ = newPlainLabel({}, "projectStatus");
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -223,7 +223,7 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
             [this] { openTerminal("claude", tools_.claude, model::Launch::Claude); });
 
     auto* top = new QHBoxLayout;
-    top->addWidget(name, 1);
+    top->addWidget(name_, 1);
     top->addWidget(clone_);
     top->addWidget(openFolder_);
     top->addWidget(sync_);
@@ -238,7 +238,7 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(url);
+    layout->addWidget(url_);
     layout->addWidget(gitState_);
     layout->addLayout(tools);
     layout->addLayout(running);
@@ -261,6 +261,12 @@ void ProjectRow::openTerminal(const std::string& command, const std::string& too
 void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& tools) {
     using model::ProjectState;
     tools_ = tools;
+    // A reload keeps the row: the service may have renamed the project meanwhile.
+    if (name_->text() != text(r.project.Name)) {
+        name_->setText(text(r.project.Name));
+        setAccessibleName(name_->text());
+    }
+    if (url_->text() != text(r.project.GitURL)) url_->setText(text(r.project.GitURL));
     status_->setText(statusText(r, tools));
     const QString where = folderThereFor(r) ? stateText(r) : QString();
     gitState_->setText(where);
@@ -268,7 +274,7 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
 
     const bool folderThere = folderThereFor(r);
     const bool foreign = r.state == ProjectState::Foreign;
-    const bool idle = r.running == model::Operation::None;
+    const bool idle = r.running() == model::Operation::None;
     const bool git = !tools.git.empty();
 
     clone_->setVisible(r.state != ProjectState::Unusable && !folderThere);
@@ -284,18 +290,17 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
     claude_->setEnabled(!tools.claude.empty());
 
     // Progress only from git's figures; a step without them shows a busy bar.
-    const bool transfer = !idle && r.cancelable;
+    const bool transfer = !idle && r.cancelable();
     progress_->setVisible(transfer);
-    if (r.progress) {
+    if (const auto progress = r.progress()) {
         progress_->setRange(0, 100);
-        progress_->setValue(r.progress->percent);
+        progress_->setValue(progress->percent);
     } else if (transfer) {
         progress_->setRange(0, 0);
     }
     cancel_->setVisible(transfer);
 
-    const bool conflict = r.state == ProjectState::Conflict || (r.gitState && r.gitState->conflict);
-    resolve_->setVisible(folderThere && !foreign && conflict);
+    resolve_->setVisible(folderThere && !foreign && model::inConflict(r));
     resolve_->setEnabled(idle);
 }
 

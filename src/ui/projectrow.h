@@ -17,7 +17,7 @@ namespace ui {
 // One project as the user sees it: name, repository address, the actions that fit its state, a
 // progress bar with "Abbrechen" while git transfers, and a status line. It only shows its record
 // and sends requests to the project list; the work itself belongs to the list, so a row can be
-// replaced at any time.
+// replaced at any time. A reload that keeps the project keeps the row and renders it anew.
 class ProjectRow : public QWidget {
   public:
     ProjectRow(model::ProjectList* list, QSettings* prefs, const Services& services,
@@ -36,6 +36,8 @@ class ProjectRow : public QWidget {
     std::string folder_;
     model::ToolPaths tools_;
 
+    QLabel* name_;
+    QLabel* url_;
     QLabel* status_;
     QLabel* gitState_;
     QPushButton* resolve_;

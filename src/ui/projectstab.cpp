@@ -5,7 +5,10 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/projectlist.h"
@@ -55,7 +58,8 @@ QString listStatusText(const model::ListStatus& s) {
     return {};
 }
 
-// The rows of the list, kept in step with the model.
+// The rows of the list, kept in step with the model. A row widget lives as long as its record
+// is shown: a reload that keeps a project keeps its row (and the keyboard focus in it).
 class RowsView : public QObject {
   public:
     RowsView(QWidget* tab, model::ProjectList* list, QVBoxLayout* rows, QLabel* more,
@@ -64,24 +68,81 @@ class RowsView : public QObject {
         // Owned by the layout; kept right after the batches.
         reserve_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
         rows_->insertItem(0, reserve_);
-        connect(list, &QAbstractItemModel::modelReset, this, &RowsView::rebuild);
-        connect(list, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& from, const QModelIndex& to) {
-                    for (int i = from.row(); i <= to.row(); ++i) renderRow(i);
-                });
+        connect(list, &model::ProjectList::reset, this, &RowsView::reconcile);
+        connect(list, &model::ProjectList::recordChanged, this,
+                [this](const QString& key) { renderRow(key.toStdString()); });
+        connect(list, &model::ProjectList::statusChanged, this, &RowsView::showMore);
         connect(list, &model::ProjectList::toolsChanged, this, [this] {
-            for (int i = 0; i < static_cast<int>(widgets_.size()); ++i) renderRow(i);
+            for (const auto& [key, row] : byKey_) renderRow(key);
         });
         rebuild();
     }
 
   private:
-    void renderRow(int i) {
-        if (i < 0 || i >= static_cast<int>(widgets_.size()) || !widgets_[static_cast<size_t>(i)])
-            return;
-        if (const model::ProjectRecord* r = list_->at(i)) {
-            widgets_[static_cast<size_t>(i)]->render(*r, list_->tools());
+    void renderRow(const std::string& key) {
+        const auto it = byKey_.find(key);
+        if (it == byKey_.end()) return;
+        if (const model::ProjectRecord* r = list_->find(key))
+            it->second->render(*r, list_->tools());
+    }
+
+    void showMore() {
+        const int notShown = list_->status().notShown;
+        more_->setVisible(notShown > 0 && list_->rowCount() > 0);
+        more_->setText(moreProjectsLine(notShown));
+    }
+
+    std::vector<std::string> keys() const {
+        std::vector<std::string> out;
+        out.reserve(static_cast<size_t>(list_->rowCount()));
+        for (int i = 0; i < list_->rowCount(); ++i) out.push_back(list_->at(i)->key);
+        return out;
+    }
+
+    // Rows came or went: the rows that stay keep their widgets where they are, new ones join
+    // next to the row before them. Only rows that moved (or a list still being built) make the
+    // list anew.
+    void reconcile() {
+        const std::vector<std::string> next = keys();
+        std::vector<std::string> keptBefore;
+        for (const auto& key : shown_) {
+            if (std::find(next.begin(), next.end(), key) != next.end()) keptBefore.push_back(key);
         }
+        std::vector<std::string> keptAfter;
+        for (const auto& key : next) {
+            if (byKey_.contains(key)) keptAfter.push_back(key);
+        }
+        if (building_ || keptBefore.empty() || keptBefore != keptAfter) return rebuild();
+
+        for (auto it = byKey_.begin(); it != byKey_.end();) {
+            if (std::find(next.begin(), next.end(), it->first) == next.end()) {
+                ProjectRow* row = it->second;
+                row->hide();
+                row->parentWidget()->layout()->removeWidget(row);
+                retired_.push_back(row);
+                it = byKey_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ProjectRow* previous = nullptr;
+        for (const auto& key : next) {
+            if (auto it = byKey_.find(key); it != byKey_.end()) {
+                previous = it->second;
+                continue;
+            }
+            const model::ProjectRecord* r = list_->find(key);
+            auto* row = new ProjectRow(list_, prefs_, services_, *r);
+            row->render(*r, list_->tools());
+            QWidget* batch = previous ? previous->parentWidget() : batches_.front();
+            auto* layout = static_cast<QVBoxLayout*>(batch->layout());
+            layout->insertWidget(previous ? layout->indexOf(previous) + 1 : 0, row);
+            byKey_[key] = row;
+            previous = row;
+        }
+        shown_ = next;
+        showMore();
+        scheduleRetire();
     }
 
     // Rows sit in batches of kRowsPerTurn, each batch a widget of its own in the list, filled
@@ -98,18 +159,18 @@ class RowsView : public QObject {
             retired_.push_back(batch);
         }
         batches_.clear();
+        byKey_.clear();
         setReserve(0);
-        widgets_.assign(static_cast<size_t>(list_->rowCount()), nullptr);
-        const int notShown = list_->status().notShown;
-        more_->setVisible(notShown > 0 && list_->rowCount() > 0);
-        more_->setText(moreProjectsLine(notShown));
+        shown_ = keys();
+        showMore();
+        building_ = !shown_.empty();
         buildFrom(0, generation_);
         scheduleRetire();
     }
 
     void buildFrom(int start, int generation) {
         if (generation != generation_) return;
-        const int count = static_cast<int>(widgets_.size());
+        const int count = static_cast<int>(shown_.size());
         const int end = std::min(start + kRowsPerTurn, count);
         if (start >= end) return;
         auto* batch = new QWidget;
@@ -117,11 +178,12 @@ class RowsView : public QObject {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(rows_->spacing());
         for (int i = start; i < end; ++i) {
-            const model::ProjectRecord* r = list_->at(i);
+            const std::string& key = shown_[static_cast<size_t>(i)];
+            const model::ProjectRecord* r = list_->find(key);
             auto* row = new ProjectRow(list_, prefs_, services_, *r);
             row->render(*r, list_->tools());
             layout->addWidget(row);
-            widgets_[static_cast<size_t>(i)] = row;
+            byKey_[key] = row;
         }
         // Its height at the list's width (the layout keeps the figure for that width); before
         // the list has ever been laid out, at its preferred width.
@@ -140,6 +202,8 @@ class RowsView : public QObject {
         batches_.push_back(batch);
         if (end < count) {
             QTimer::singleShot(0, this, [this, end, generation] { buildFrom(end, generation); });
+        } else {
+            building_ = false;
         }
     }
 
@@ -165,11 +229,14 @@ class RowsView : public QObject {
     QLabel* more_;
     QSettings* prefs_;
     Services services_;
-    std::vector<ProjectRow*> widgets_;
+    // The keys shown (or being built), in order, and the rows built so far.
+    std::vector<std::string> shown_;
+    std::map<std::string, ProjectRow*> byKey_;
     std::vector<QWidget*> batches_;
     QSpacerItem* reserve_;
     std::vector<QPointer<QWidget>> retired_;
     bool retiring_ = false;
+    bool building_ = false;
     int generation_ = 0;
 };
 
@@ -205,8 +272,9 @@ QWidget* newProjectsTab(model::ProjectList* list, QSettings* prefs, QWidget* win
     QObject::connect(
         list, &model::ProjectList::commitMessageNeeded, tab, [list, window](const QString& key) {
             const model::ProjectRecord* record = list->find(key.toStdString());
-            if (!record || !record->workingStatus) return;
-            askCommit(window, record->folder, record->workingStatus->entries,
+            const auto changes = list->workingStatus(key.toStdString());
+            if (!record || !changes) return;
+            askCommit(window, record->folder, changes->entries,
                       [list = QPointer<model::ProjectList>(list), key](const CommitAnswer& a) {
                           if (list) list->provideCommit(key.toStdString(), a.request, a.confirmed);
                       });

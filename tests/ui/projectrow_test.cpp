@@ -112,15 +112,17 @@ class ProjectRowTest : public uitest::ScreenTest {
         }
         return out;
     }
-    // After a reload the row is a new widget: find it again.
+    // A reload merges in place: the project stays, and so does its row, keyboard focus
+    // included.
     void reload() {
         QWidget* old = row;
+        QWidget* focus = QApplication::focusWidget();
         uitest::button(tab, "Aktualisieren")->click();
-        ASSERT_TRUE(testenv::waitUntil([&] {
-            auto rows = visibleRows();
-            return !rows.empty() && rows.front() != old;
-        }));
-        row = visibleRows().front();
+        ASSERT_EQ(projects->status().kind, model::ListStatus::Kind::Loading);
+        ASSERT_TRUE(testenv::waitUntil(
+            [&] { return projects->status().kind != model::ListStatus::Kind::Loading; }));
+        ASSERT_EQ(visibleRows().front(), old);
+        EXPECT_EQ(QApplication::focusWidget(), focus);
     }
     QString status() { return uitest::label(row, "projectStatus")->text(); }
     QStringList buttons() {
@@ -390,6 +392,10 @@ TEST_F(ProjectRowTest, ReloadDuringASyncKeepsItAndShowsItsOutcome) {
     git({"commit", "-q", "-m", "lokal"}, folder());
     slowRemote(path("home"), remote, 2);
     uitest::button(row, "Synchronisieren")->click();
+    // The keyboard stays where it was across reloads (see reload()).
+    window->activateWindow();
+    uitest::button(row, "Terminal")->setFocus();
+    TW_ASSERT_EVENTUALLY(QApplication::focusWidget() == uitest::button(row, "Terminal"));
     reload();
     reload();
     EXPECT_EQ(status(), "Prüfe Änderungen…");
@@ -756,17 +762,17 @@ TEST_F(ConflictTest, APressDuringAStepOrARefreshIsKept) {
     }
     EXPECT_FALSE(finish->isEnabled());
     TW_ASSERT_EVENTUALLY(listedFiles(d).isEmpty() && finish->isEnabled());
-    TW_ASSERT_EVENTUALLY(!projects->at(0)->refreshing);
+    TW_ASSERT_EVENTUALLY(!projects->refreshing(projects->at(0)->key));
 
     // Something new online on another branch: the next state refresh has a pack to wait for.
     git({"commit", "-q", "--allow-empty", "-m", "anders"}, other);
     git({"push", "-q", "origin", "HEAD:refs/heads/anders"}, other);
     slowRemote(path("home"), remote, 2);
     reload();
-    ASSERT_TRUE(projects->at(0)->refreshing);
+    ASSERT_TRUE(projects->refreshing(projects->at(0)->key));
     finish->click();
     EXPECT_FALSE(finish->isEnabled());
-    EXPECT_EQ(projects->at(0)->running, model::Operation::Resolve);
+    EXPECT_EQ(projects->at(0)->running(), model::Operation::Resolve);
     TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
     EXPECT_EQ(remoteFile("README.md"), "von hier\n");
     EXPECT_EQ(git({"rev-list", "--count", "main"}, remote), "4\n");
@@ -781,7 +787,7 @@ TEST_F(ConflictTest, SignOutDuringTheUploadEndsItAtOnce) {
     uitest::button(d, "Meine Version behalten")->click();
     QPushButton* finish = uitest::button(d, "Abschließen und hochladen");
     TW_ASSERT_EVENTUALLY(listedFiles(d).isEmpty() && finish->isEnabled());
-    TW_ASSERT_EVENTUALLY(!projects->at(0)->refreshing);
+    TW_ASSERT_EVENTUALLY(!projects->refreshing(projects->at(0)->key));
     const QString pushing = path("pushing");
     testenv::writeScript(remote + "/hooks", "pre-receive",
                          "cat >/dev/null; touch '" + pushing + "'; sleep 20");
@@ -889,7 +895,7 @@ TEST_F(ProjectRowTest, AFolderOfAnotherRepositoryIsLeftAlone) {
         // Requests that reach the list anyway start nothing.
         projects->synchronise(projects->at(0)->key);
         projects->finishMerge(projects->at(0)->key);
-        EXPECT_EQ(projects->at(0)->running, model::Operation::None);
+        EXPECT_EQ(projects->at(0)->running(), model::Operation::None);
         QTest::qWait(500);
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(git({"for-each-ref"}, remote), remoteBefore);
@@ -960,7 +966,7 @@ TEST_F(ProjectRowTest, EndingASyncWhileGitWritesLeavesNoLock) {
             TW_ASSERT_EVENTUALLY(!window->isVisible());
         }
         EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
-        EXPECT_EQ(projects->at(0)->running, model::Operation::None);
+        EXPECT_EQ(projects->at(0)->running(), model::Operation::None);
     }
     window->show();
     git({"config", "filter.slow.clean", "cat"}, folder());
@@ -1004,7 +1010,8 @@ TEST_F(ProjectRowTest, ASynchronisationStartsFewGitProcesses) {
     testenv::ScopedEnv pathEnv("PATH", (bin + ":" + qgetenv("PATH")).toUtf8());
     build();
     clone();
-    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell" && !projects->at(0)->refreshing);
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell" &&
+                         !projects->refreshing(projects->at(0)->key));
     const auto counted = [&] {
         QFile f(log);
         if (!f.open(QIODevice::ReadOnly)) return QStringList();
@@ -1014,8 +1021,8 @@ TEST_F(ProjectRowTest, ASynchronisationStartsFewGitProcesses) {
         return lines;
     };
     const auto syncDone = [&] {
-        return status() == "Synchronisiert." && !projects->at(0)->refreshing &&
-               projects->at(0)->running == model::Operation::None;
+        return status() == "Synchronisiert." && !projects->refreshing(projects->at(0)->key) &&
+               projects->at(0)->running() == model::Operation::None;
     };
 
     counted();

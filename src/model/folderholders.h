@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace model {
+
+// One writer per folder: a folder is held by one owner (a record's job or state read) at a
+// time, across records, reloads, sign-ins and root changes. The same owner may hold it for
+// several runs at once (a refresh and a conflict read); it is free when the last one ends.
+class FolderHolders {
+  public:
+    // False, and nothing held, while another owner holds the folder.
+    bool take(const std::string& folder, const void* owner);
+    // True when this was the owner's last hold and the folder is free now.
+    bool release(const std::string& folder, const void* owner);
+    bool heldByOther(const std::string& folder, const void* owner) const;
+
+  private:
+    std::map<std::string, std::pair<const void*, int>> holders_;
+};
+
+}  // namespace model

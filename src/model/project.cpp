@@ -1,0 +1,50 @@
+#include "model/project.h"
+
+#include "model/job.h"
+
+namespace model {
+
+std::string recordKey(const tidewillowapi::Project& project, const std::string& folder) {
+    return std::to_string(project.ID) + '\n' + folder;
+}
+
+Operation ProjectRecord::running() const {
+    return job ? job->operation() : Operation::None;
+}
+
+bool ProjectRecord::cancelable() const {
+    return job && job->cancelable();
+}
+
+std::optional<gitclone::Progress> ProjectRecord::progress() const {
+    return job ? job->progress() : std::nullopt;
+}
+
+bool inConflict(const ProjectRecord& record) {
+    return record.state == ProjectState::Conflict || (record.gitState && record.gitState->conflict);
+}
+
+ProjectState stateAfter(Operation op, Outcome outcome, bool conflictFilesLeft) {
+    switch (op) {
+        case Operation::Clone:
+            return outcome == Outcome::Cloned ? ProjectState::Cloned : ProjectState::NotCloned;
+        case Operation::Resolve:
+            if (outcome == Outcome::MergeAborted || outcome == Outcome::Synchronised) {
+                return ProjectState::Cloned;
+            }
+            // A failed step with no file left in conflict (a push after the merge commit) is a
+            // failed synchronisation; a merge still open shows again through the git state.
+            if (outcome == Outcome::ResolveFailed && !conflictFilesLeft) {
+                return ProjectState::Failed;
+            }
+            return ProjectState::Conflict;
+        case Operation::Sync:
+        case Operation::None:
+            break;
+    }
+    if (outcome == Outcome::Conflict) return ProjectState::Conflict;
+    if (outcome == Outcome::SyncFailed) return ProjectState::Failed;
+    return ProjectState::Cloned;
+}
+
+}  // namespace model

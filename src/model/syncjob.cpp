@@ -1,0 +1,164 @@
+#include "model/syncjob.h"
+
+#include <algorithm>
+
+#include "applog/applog.h"
+#include "gitclone/refs.h"
+#include "gitclone/upload.h"
+
+namespace model {
+
+namespace {
+
+// The changed paths a synchronisation leaves out of its commit (all of them without one).
+std::vector<std::string> heldBack(const gitclone::WorkingStatus& status,
+                                  const std::optional<gitclone::CommitRequest>& commit) {
+    std::vector<std::string> paths;
+    for (const auto& e : status.entries) {
+        const bool committed =
+            commit &&
+            std::any_of(commit->paths.begin(), commit->paths.end(), [&](const std::string& p) {
+                return e.path == p || e.path.starts_with(p + "/");
+            });
+        if (!committed) paths.push_back(e.path);
+    }
+    return paths;
+}
+
+}  // namespace
+
+void SyncJob::run() {
+    base::startWorker([post = postTo<SyncJob>(), ctx = context_, folder = record_->folder,
+                       limit = host_.stepLimit(), approved = record_->uploadApproved] {
+        const auto step = base::Context::withTimeout(ctx, limit);
+        auto fail = [&](base::Error err) {
+            post([err](SyncJob& job) { job.finish(Outcome::SyncFailed, err); });
+        };
+        // One status read answers conflict, changes and what is not online yet.
+        auto status = gitclone::ReadStatus(step, folder);
+        if (!status.ok()) return fail(status.error());
+        // A merge whose files are all resolved is concluded by the commit that follows.
+        if (status->hasUnmerged()) {
+            return post([](SyncJob& job) { job.finish(Outcome::Conflict); });
+        }
+        // Commits made elsewhere (an assistant, a terminal) are looked at before anything goes
+        // online; with nothing waiting to go up there is nothing to look at.
+        if (!status->hasUpstream || status->ahead > 0) {
+            auto held = gitclone::CheckOutgoing(step, folder);
+            if (!held.ok()) return fail(held.error());
+            auto left = gitclone::WithoutApproved(std::move(held).value(), approved);
+            if (!left.empty()) {
+                return post([err = gitclone::uploadHeldError(std::move(left))](SyncJob& job) {
+                    job.finish(Outcome::UploadHeld, err);
+                });
+            }
+        }
+        // git needs an identity for a commit, and for a merge when HEAD has commits of its own;
+        // a fast-forward needs none.
+        bool hasIdentity = true;
+        if (!status->entries.empty() || status->ahead > 0 || !status->hasUpstream) {
+            auto identity = gitclone::HasIdentity(step, folder);
+            if (!identity.ok()) return fail(identity.error());
+            hasIdentity = identity.value();
+        }
+        post([status = std::move(status).value(), hasIdentity](SyncJob& job) {
+            job.status_ = status;
+            if (hasIdentity) return job.afterIdentity();
+            job.askedIdentity_ = true;
+            job.setWaitingForUser(true);
+            job.host_.askIdentity(job.record_);
+        });
+    });
+}
+
+void SyncJob::afterIdentity() {
+    if (!status_ || status_->entries.empty()) return transfer(std::nullopt);
+    askedCommit_ = true;
+    setWaitingForUser(true);
+    host_.askCommit(record_);
+}
+
+void SyncJob::provideIdentity(const std::string& name, const std::string& email, bool confirmed) {
+    if (ended() || !askedIdentity_ || !waitingForUser()) return;
+    askedIdentity_ = false;
+    if (!confirmed) return finish(Outcome::Canceled);
+    setWaitingForUser(false);
+    base::startWorker(
+        [post = postTo<SyncJob>(), ctx = context_, name, email, limit = host_.stepLimit()] {
+            const auto step = base::Context::withTimeout(ctx, limit);
+            base::Error err = gitclone::SetGlobalIdentity(step, name, email);
+            post([err](SyncJob& job) {
+                if (err) return job.finish(Outcome::SyncFailed, err);
+                job.afterIdentity();
+            });
+        });
+}
+
+void SyncJob::provideCommit(gitclone::CommitRequest request, bool confirmed) {
+    if (ended() || !askedCommit_ || !waitingForUser()) return;
+    askedCommit_ = false;
+    if (!confirmed) return finish(Outcome::Canceled);
+    // Everything held back: the synchronisation goes on with what is committed already.
+    const bool nothing = request.paths.empty() && request.ignore.empty() && request.untrack.empty();
+    transfer(nothing ? std::nullopt : std::optional(std::move(request)));
+}
+
+void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
+    applog::info("job sync " + record_->project.Slug + ": transfer" +
+                 (message ? " after a commit" : ""));
+    setWaitingForUser(false);
+    setCancelable(true);
+    base::startWorker([post = postTo<SyncJob>(), ctx = context_, folder = record_->folder,
+                       url = record_->project.GitURL, credentials = host_.credentials(),
+                       message = std::move(message), limit = host_.stepLimit(),
+                       progress = progressReporter(),
+                       status = status_.value_or(gitclone::WorkingStatus{})] {
+        auto done = [&](Outcome outcome, base::Error err = {}) {
+            post([outcome, err](SyncJob& job) { job.finish(outcome, err); });
+        };
+        auto setCancelable = [&](bool cancelable) {
+            post([cancelable](SyncJob& job) { job.setCancelable(cancelable); });
+        };
+        if (message) {
+            const auto step = base::Context::withTimeout(ctx, limit);
+            if (base::Error err = gitclone::CommitPaths(step, folder, *message)) {
+                return done(Outcome::SyncFailed, err);
+            }
+        }
+        const auto trackedBefore =
+            gitclone::RefCommit(folder, "refs/remotes/origin/" + status.branch);
+        {
+            const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
+            if (base::Error err = gitclone::Fetch(transfer, folder, url, credentials, progress)) {
+                return done(Outcome::SyncFailed, err);
+            }
+        }
+        if (ctx.err()) return done(Outcome::Canceled, ctx.err());
+        // Nothing new online that HEAD lacks: no merge to run.
+        const bool nothingNew = status.hasUpstream && status.behind == 0 && trackedBefore &&
+                                gitclone::FetchedCommit(folder) == trackedBefore;
+        // A merge is never cut off half-way: it gets a deadline of its own, not the cancel.
+        setCancelable(false);
+        const auto mergeContext = base::Context::withTimeout(base::appContext(), limit);
+        if (base::Error merged =
+                nothingNew ? base::Error{} : gitclone::Merge(mergeContext, folder)) {
+            auto conflicts = gitclone::HasConflicts(mergeContext, folder);
+            if (conflicts.ok() && conflicts.value()) return done(Outcome::Conflict);
+            // git refuses to merge over local changes it would overwrite: those held back here.
+            auto both = gitclone::ChangedOnline(mergeContext, folder, heldBack(status, message));
+            if (both.ok() && !both->empty()) {
+                return done(Outcome::HeldBackChangedOnline,
+                            gitclone::heldBackChangedError(std::move(both).value()));
+            }
+            return done(Outcome::SyncFailed, merged);
+        }
+        setCancelable(true);
+        const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
+        if (base::Error err = gitclone::Push(transfer, folder, url, credentials, progress)) {
+            return done(Outcome::SyncFailed, err);
+        }
+        done(Outcome::Synchronised);
+    });
+}
+
+}  // namespace model
