@@ -305,7 +305,7 @@ void ProjectList::apply(Loaded loaded) {
         } else if (!record->job) {
             queueStateRefresh(record);
         }
-        if (sameRows && touched.contains(record.get())) changed(record);
+        if (touched.contains(record.get())) changed(record);
     }
 }
 

@@ -778,6 +778,42 @@ TEST_F(ConflictTest, APressDuringAStepOrARefreshIsKept) {
     EXPECT_EQ(git({"rev-list", "--count", "main"}, remote), "4\n");
 }
 
+// A step of the assistant writes the index: closing the window waits for it, then closes; no
+// lock is left and the merge can be finished afterwards.
+TEST_F(ConflictTest, ClosingDuringAStepWaitsForItAndLeavesNoLock) {
+    makeConflict();
+    const QString adding = path("adding");
+    git({"config", "filter.slow.clean", "touch '" + adding + "'; sleep 1; cat"}, folder());
+    writeFile(folder() + "/.git/info/attributes", "README.md filter=slow\n");
+    auto* note = new QLabel(QStringLiteral("Warte, bis Git fertig ist…"), window.get());
+    note->hide();
+    ui::closeWhenGitIsDone(window.get(), projects, note);
+    QDialog* d = openAssistant();
+    ASSERT_TRUE(d);
+    TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
+    uitest::button(d, "Meine Version behalten")->click();
+    TW_ASSERT_EVENTUALLY(QFileInfo::exists(adding));
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(note->isVisible());
+    TW_ASSERT_EVENTUALLY(!window->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
+    EXPECT_EQ(projects->at(0)->running(), model::Operation::None);
+    // The step finished whole: the file is resolved, the merge waits to be concluded.
+    EXPECT_EQ(git({"diff", "--name-only", "--diff-filter=U"}, folder()), "");
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
+
+    window->show();
+    git({"config", "filter.slow.clean", "cat"}, folder());
+    d = openAssistant();
+    ASSERT_TRUE(d);
+    QPushButton* finish = uitest::button(d, "Abschließen und hochladen");
+    TW_ASSERT_EVENTUALLY(listedFiles(d).isEmpty() && finish->isEnabled());
+    finish->click();
+    TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
+    EXPECT_EQ(remoteFile("README.md"), "von hier\n");
+}
+
 // Sign-out while the merge is uploaded ends the upload at once and leaves no lock.
 TEST_F(ConflictTest, SignOutDuringTheUploadEndsItAtOnce) {
     makeConflict();
@@ -978,6 +1014,36 @@ TEST_F(ProjectRowTest, EndingASyncWhileGitWritesLeavesNoLock) {
     TW_ASSERT_EVENTUALLY(status() == "Synchronisiert.");
     EXPECT_EQ(git({"-c", "core.quotePath=false", "ls-tree", "--name-only", "main"}, remote),
               ".gitattributes\nAbbrechen.txt\nFenster schließen.txt\nREADME.md\n");
+}
+
+// The state refresh only reads (git takes no lock for it): closing the window while its status
+// read waits in a slow clean filter closes at once and leaves no lock.
+TEST_F(ProjectRowTest, ClosingDuringTheStateReadClosesAtOnceAndLeavesNoLock) {
+    build();
+    clone();
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell" &&
+                         !projects->refreshing(projects->at(0)->key));
+    const QString reading = path("reading");
+    git({"config", "filter.slow.clean", "touch '" + reading + "'; sleep 2; cat"}, folder());
+    writeFile(folder() + "/.git/info/attributes", "*.md filter=slow\n");
+    // Same size, other content: only the filtered content tells git that it changed.
+    const qint64 size = QFileInfo(folder() + "/README.md").size();
+    writeFile(folder() + "/README.md", QByteArray(size - 1, 'x') + "\n");
+    auto* note = new QLabel(QStringLiteral("Warte, bis Git fertig ist…"), window.get());
+    note->hide();
+    ui::closeWhenGitIsDone(window.get(), projects, note);
+    reload();
+    TW_ASSERT_EVENTUALLY(QFileInfo::exists(reading));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
+    // The read was ended at once; the next one reads the change.
+    window->show();
+    TW_ASSERT_EVENTUALLY(!projects->refreshing(projects->at(0)->key));
+    reload();
+    TW_ASSERT_EVENTUALLY(stateLine(row) == "1 lokale Änderung(en)");
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
 }
 
 TEST_F(ProjectRowTest, ANewRootFolderAppliesAtOnce) {

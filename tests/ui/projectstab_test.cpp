@@ -1,4 +1,7 @@
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "model/projectlist.h"
 #include "session/session.h"
@@ -25,11 +28,16 @@ class ProjectsTabTest : public uitest::ScreenTest {
         window->show();
     }
     QString status() { return uitest::label(tab, "projectsStatus")->text(); }
+    // Top to bottom, as shown.
     QStringList rowNames() {
-        QStringList out;
+        std::vector<std::pair<int, QString>> rows;
         for (auto* l : tab->findChildren<QLabel*>("projectName")) {
-            if (l->isVisibleTo(tab)) out << l->text();
+            if (l->isVisibleTo(tab)) rows.emplace_back(l->mapTo(tab, QPoint()).y(), l->text());
         }
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList out;
+        for (const auto& r : rows) out << r.second;
         return out;
     }
 };
@@ -123,6 +131,49 @@ TEST_F(ProjectsTabTest, ListBeyondTheCapShowsTheRest) {
                lastRow->mapTo(list, QPoint(0, lastRow->height())).y();
     };
     TW_EXPECT_EVENTUALLY(gap() >= 0 && gap() < 40);
+}
+
+// A reload merges in place: a project that stays keeps its row widget (renamed or not), new
+// ones join where the service lists them, gone ones leave; a moved project is shown in order.
+TEST_F(ProjectsTabTest, AReloadKeepsTheRowsOfProjectsThatStay) {
+    if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
+    ASSERT_FALSE(session::SaveToken("tok"));
+    server.on("GET", "/api/v1/account", Response{200, R"({"account":{"handle":"lena"}})"});
+    const auto project = [](int id, const char* name) {
+        return R"({"id":)" + std::to_string(id) + R"(,"name":")" + name + R"(","slug":"p)" +
+               std::to_string(id) + R"(","git_url":"https://g.test/x.git"})";
+    };
+    const auto serve = [&](std::vector<std::string> projects) {
+        std::string body = R"({"projects":[)";
+        for (size_t i = 0; i < projects.size(); ++i) body += (i ? "," : "") + projects[i];
+        server.on("GET", "/api/v1/projects", Response{200, body + "]}"});
+    };
+    const auto rowOf = [&](const QString& name) -> QWidget* {
+        for (auto* l : tab->findChildren<QLabel*>("projectName")) {
+            if (l->text() == name && l->isVisibleTo(tab)) return l->parentWidget();
+        }
+        return nullptr;
+    };
+    const auto reload = [&] {
+        uitest::button(tab, "Aktualisieren")->click();
+        TW_ASSERT_EVENTUALLY(projects->status().kind != model::ListStatus::Kind::Loading);
+    };
+    serve({project(1, "Eins"), project(2, "Zwei"), project(3, "Drei")});
+    build();
+    TW_ASSERT_EVENTUALLY(rowNames() == (QStringList{"Eins", "Zwei", "Drei"}));
+    QWidget* zwei = rowOf("Zwei");
+    QWidget* drei = rowOf("Drei");
+
+    serve({project(2, "Zwei"), project(4, "Vier"), project(3, "Drei neu")});
+    reload();
+    TW_ASSERT_EVENTUALLY(rowNames() == (QStringList{"Zwei", "Vier", "Drei neu"}));
+    EXPECT_EQ(rowOf("Zwei"), zwei);
+    EXPECT_EQ(rowOf("Drei neu"), drei);
+    EXPECT_EQ(drei->accessibleName(), "Drei neu");
+
+    serve({project(3, "Drei neu"), project(2, "Zwei"), project(4, "Vier")});
+    reload();
+    TW_EXPECT_EVENTUALLY(rowNames() == (QStringList{"Drei neu", "Zwei", "Vier"}));
 }
 
 TEST_F(ProjectsTabTest, AccountFailureAddsTheGitLabHint) {
