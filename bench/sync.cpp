@@ -1,8 +1,8 @@
-// Synchronising an unchanged working copy against a local bare repository: the calls the
-// synchronise job makes (one status, fetch, merge and push when they have something to do, the
-// state line after it) against plain git commands in a shell script. Both run in turn; the figure
-// is the median of the pairwise ratios. Then the git processes each path starts, counted through
-// a wrapper on PATH, for a copy with nothing to do and for one with one new file.
+// Synchronising an unchanged working copy against a local bare repository: the app's own
+// synchronise job and the state refresh after it (one status, fetch, merge and push when they
+// have something to do, the state line) against plain git commands in a shell script. Both run in
+// turn; the figure is the median of the pairwise ratios. Then the git processes each path starts,
+// counted through a wrapper on PATH, for a copy with nothing to do and for one with one new file.
 // Usage: bench-sync [--runs N]
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
@@ -24,6 +25,9 @@
 #include "gitclone/status.h"
 #include "gitclone/upload.h"
 #include "measure.h"
+#include "model/jobhost.h"
+#include "model/staterefresher.h"
+#include "model/syncjob.h"
 
 extern char** environ;
 
@@ -51,44 +55,72 @@ base::Error git(const std::vector<std::string>& args, const std::string& dir = {
     return {};
 }
 
-// The synchronise job's path, each step checked as the job checks it; message: commit first.
-base::Error appSync(const std::string& work, const std::string& url,
-                    const std::string& message = {}) {
-    const auto ctx =
-        base::Context::withTimeout(base::Context::background(), std::chrono::seconds(120));
-    auto status = gitclone::ReadStatus(ctx, work);
-    if (!status.ok()) return status.error();
-    if (status->hasUnmerged()) return base::Error::make("unexpected conflicts");
-    if (!status->entries.empty() || status->ahead > 0 || !status->hasUpstream) {
-        auto identity = gitclone::HasIdentity(ctx, work);
-        if (!identity.ok()) return identity.error();
+// Hosts the app's own synchronise job and the state refresh after it, as the project list
+// does, without a window or a service.
+class BenchHost : public QObject, public model::JobHost {
+  public:
+    base::UiPost uiPost() const override { return base::UiPost(const_cast<BenchHost*>(this)); }
+    base::Context sessionContext() const override { return session_; }
+    gitclone::Credentials credentials() const override { return {}; }
+    std::chrono::milliseconds stepLimit() const override { return std::chrono::seconds(60); }
+    void changed(const model::RecordPtr&) override {}
+    void jobEnded(const model::RecordPtr& record, model::Outcome outcome,
+                  base::Error error) override {
+        record->job.reset();
+        if (outcome != model::Outcome::Synchronised) {
+            error_ = error ? error : base::Error::make("the job ended without synchronising");
+            return loop_.quit();
+        }
+        // The state line after it, without a second fetch, as the list reads it.
+        record->refreshFetch = false;
+        refresher_.queue(record);
     }
-    // Commits not online yet are looked at before anything goes up.
-    if (!status->hasUpstream || status->ahead > 0) {
-        auto held = gitclone::CheckOutgoing(ctx, work);
-        if (!held.ok()) return held.error();
+    void askIdentity(const model::RecordPtr& record) override {
+        error_ = base::Error::make("unexpected identity question");
+        record->job->end();
     }
-    if (!status->entries.empty()) {
-        if (message.empty()) return base::Error::make("unexpected changes");
+    void askCommit(const model::RecordPtr& record) override {
+        auto* job = static_cast<model::SyncJob*>(record->job.get());
+        if (message_.empty()) {
+            error_ = base::Error::make("unexpected changes");
+            return job->end();
+        }
         // The commit dialog's default: every line that is not held back.
-        gitclone::CommitRequest request{message, {}, {}, {}};
-        for (const auto& line : gitclone::GroupChanges(status->entries)) {
+        gitclone::CommitRequest request{message_, {}, {}, {}};
+        for (const auto& line : gitclone::GroupChanges(job->workingStatus()->entries)) {
             if (!line.checkedByDefault()) continue;
             for (auto& p : line.pathspecs()) request.paths.push_back(std::move(p));
         }
-        if (base::Error err = gitclone::CommitPaths(ctx, work, request)) return err;
+        job->provideCommit(std::move(request), true);
     }
-    const auto before = gitclone::RefCommit(work, "refs/remotes/origin/" + status->branch);
-    if (base::Error err = gitclone::Fetch(ctx, work, url, {})) return err;
-    const bool nothingNew = status->hasUpstream && status->behind == 0 && before &&
-                            gitclone::FetchedCommit(work) == before;
-    if (!nothingNew) {
-        if (base::Error err = gitclone::Merge(ctx, work)) return err;
+
+    // One "Synchronisieren" of the working copy, to the end of the state read after it.
+    base::Error synchronise(const std::string& work, const std::string& url,
+                            const std::string& message) {
+        auto record = std::make_shared<model::ProjectRecord>();
+        record->project.GitURL = url;
+        record->folder = work;
+        record->state = model::ProjectState::Cloned;
+        message_ = message;
+        error_ = {};
+        record->job = std::make_shared<model::SyncJob>(*this, record);
+        record->job->start();
+        loop_.exec();
+        return error_;
     }
-    if (base::Error err = gitclone::Push(ctx, work, url, {})) return err;
-    auto state = gitclone::ReadState(ctx, work);  // the state line after it
-    return state.ok() ? base::Error{} : state.error();
-}
+
+  private:
+    base::Context session_ = base::Context::withCancel(base::appContext());
+    model::StateRefresher refresher_{*this, [](const model::RecordPtr&) { return true; },
+                                     [this](const model::RecordPtr& record) {
+                                         if (!record->gitState)
+                                             error_ = base::Error::make("the state was not read");
+                                         loop_.quit();
+                                     }};
+    QEventLoop loop_;
+    std::string message_;
+    base::Error error_;
+};
 
 bool shellSync(const std::string& script, const std::string& work, const std::string& url,
                const std::string& message = "m") {
@@ -159,6 +191,11 @@ int main(int argc, char** argv) {
         return std::fprintf(stderr, "%s\n", err.message().c_str()), 1;
     }
 
+    BenchHost host;
+    const auto appSync = [&](const std::string& w, const std::string& u,
+                             const std::string& message = {}) {
+        return host.synchronise(w, u, message);
+    };
     // Not counted: both paths once, so the file cache is warm for each.
     if (base::Error err = appSync(work, url)) {
         return std::fprintf(stderr, "app: %s\n", err.message().c_str()), 1;

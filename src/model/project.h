@@ -64,13 +64,6 @@ enum class Resolution { KeepMine, TakeTheirs, MarkResolved };
 // What a launch failure was about.
 enum class Launch { Terminal, Codex, Claude, Folder };
 
-// The programs a row offers, looked up on the search path in a worker; empty: not found.
-struct ToolPaths {
-    std::string git;
-    std::string codex;
-    std::string claude;
-};
-
 class Job;
 
 // One project of the list. Changed on the UI thread only.

@@ -23,14 +23,6 @@ namespace model {
 
 namespace {
 
-ToolPaths lookupTools() {
-    ToolPaths t;
-    t.git = base::lookPath("git").value_or("");
-    t.codex = base::lookPath("codex").value_or("");
-    t.claude = base::lookPath("claude").value_or("");
-    return t;
-}
-
 bool sameProject(const tidewillowapi::Project& a, const tidewillowapi::Project& b) {
     return a.ID == b.ID && a.Name == b.Name && a.Slug == b.Slug && a.GitURL == b.GitURL &&
            a.CreatedAt == b.CreatedAt;

@@ -20,6 +20,7 @@
 #include "model/project.h"
 #include "model/session.h"
 #include "model/staterefresher.h"
+#include "model/toolpaths.h"
 
 namespace model {
 

@@ -17,9 +17,8 @@ std::string noAnswerText(std::chrono::milliseconds limit) {
 
 Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
     Result result{tool, false, {}, {}, {}};
-    for (const std::string& name : tool.Commands) {
-        const auto path = base::lookPath(name);
-        if (!path) continue;
+    // The first name found decides, whatever its run gives.
+    if (const auto path = Locate(tool)) {
         result.Found = true;
         result.Path = *path;
         const auto ctx = base::Context::withTimeout(base::Context::background(), limit);
@@ -35,8 +34,6 @@ Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
         } else {
             result.Version = firstLine(out.output);
         }
-        // The first name found decides, whatever its run gave.
-        return result;
     }
     return result;
 }

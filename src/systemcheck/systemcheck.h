@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace systemcheck {
@@ -32,6 +34,13 @@ inline constexpr std::chrono::milliseconds kVersionQueryLimit = std::chrono::sec
 // Reads the search path anew (a tool installed meanwhile is found), checks every row of Tools
 // (the queries run side by side) and returns the results in table order. Never fails as a whole.
 std::vector<Result> Check(std::chrono::milliseconds limit = kVersionQueryLimit);
+
+// The tool of Tools with this display name, or nullptr.
+const Tool* ToolNamed(std::string_view name);
+
+// The full path of the first of the tool's names found on the search path: the one lookup of
+// a tool's program, shared by the check and the project rows' buttons.
+std::optional<std::string> Locate(const Tool& tool);
 
 // Looks the tool's names up on PATH and runs the first one found with its version arguments.
 Result checkOne(const Tool& tool, std::chrono::milliseconds limit = kVersionQueryLimit);
