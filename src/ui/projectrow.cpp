@@ -52,7 +52,6 @@ bool folderThereFor(const model::ProjectRecord& r) {
            r.state != model::ProjectState::Cloning;
 }
 
-// Outside text (names, addresses, git's words) is never read as markup.
 QString heldUploadText(const base::Error& err) {
     const auto* held = err.as<gitclone::UploadHeld>();
     if (!held || held->commits.empty()) return gitErrorText(err);
