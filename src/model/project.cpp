@@ -35,16 +35,14 @@ ProjectState stateAfter(Operation op, Outcome outcome, bool conflictFilesLeft) {
             // A failed step with no file left in conflict (a push after the merge commit) is a
             // failed synchronisation; a merge still open shows again through the git state.
             if (outcome == Outcome::ResolveFailed && !conflictFilesLeft) {
-                return ProjectState::Failed;
+                return ProjectState::Cloned;
             }
             return ProjectState::Conflict;
         case Operation::Sync:
         case Operation::None:
             break;
     }
-    if (outcome == Outcome::Conflict) return ProjectState::Conflict;
-    if (outcome == Outcome::SyncFailed) return ProjectState::Failed;
-    return ProjectState::Cloned;
+    return outcome == Outcome::Conflict ? ProjectState::Conflict : ProjectState::Cloned;
 }
 
 }  // namespace model

@@ -14,16 +14,13 @@
 
 namespace model {
 
-// Where a project's working copy stands.
+// Where a project's working copy stands; what runs there is the record's job.
 enum class ProjectState {
     Unusable,   // the slug cannot name a folder: no actions, for good
     NotCloned,  // no folder yet
-    Cloning,
-    Cloned,  // a folder is there, nothing under way
-    Synchronising,
-    Conflict,  // the last synchronisation stopped at a merge conflict
-    Failed,    // the last synchronisation failed (the outcome's error says why)
-    Foreign,   // the folder holds another repository (or one without origin): git never runs there
+    Cloned,     // a folder is there (the last outcome says how the last job ended)
+    Conflict,   // the last synchronisation or conflict step left a merge conflict
+    Foreign,    // the folder holds another repository (or one without origin): git never runs there
 };
 
 // Resolve: a step of the conflict assistant (one file, aborting or finishing the merge).

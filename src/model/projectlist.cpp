@@ -31,7 +31,7 @@ bool sameProject(const tidewillowapi::Project& a, const tidewillowapi::Project& 
 // A record without a working copy of its own: nothing to read there.
 bool withoutWorkingCopy(const ProjectRecord& r) {
     return r.folder.empty() || r.state == ProjectState::NotCloned ||
-           r.state == ProjectState::Unusable || r.state == ProjectState::Cloning ||
+           r.state == ProjectState::Unusable || r.running() == Operation::Clone ||
            r.state == ProjectState::Foreign;
 }
 
@@ -349,11 +349,6 @@ bool ProjectList::startJob(const RecordPtr& record, std::shared_ptr<Job> job) {
     record->question = Question::None;
     record->questionPaths.clear();
     record->job = job;
-    if (job->operation() == Operation::Clone) {
-        record->state = ProjectState::Cloning;
-    } else if (job->operation() == Operation::Sync) {
-        record->state = ProjectState::Synchronising;
-    }
     running_[record->key] = record;
     jobs_.push_back(job);
     changed(record);

@@ -48,8 +48,7 @@ QString launchPrefix(model::Launch what) {
 }
 
 bool folderThereFor(const model::ProjectRecord& r) {
-    return r.state != model::ProjectState::Unusable && r.state != model::ProjectState::NotCloned &&
-           r.state != model::ProjectState::Cloning;
+    return r.state != model::ProjectState::Unusable && r.state != model::ProjectState::NotCloned;
 }
 
 QString heldUploadText(const base::Error& err) {

@@ -23,7 +23,7 @@ TEST(ProjectState, AfterAJobEnds) {
         {Operation::Clone, Outcome::Canceled, false, ProjectState::NotCloned},
         {Operation::Sync, Outcome::Synchronised, false, ProjectState::Cloned},
         {Operation::Sync, Outcome::Conflict, false, ProjectState::Conflict},
-        {Operation::Sync, Outcome::SyncFailed, false, ProjectState::Failed},
+        {Operation::Sync, Outcome::SyncFailed, false, ProjectState::Cloned},
         {Operation::Sync, Outcome::Canceled, false, ProjectState::Cloned},
         {Operation::Sync, Outcome::UploadHeld, false, ProjectState::Cloned},
         {Operation::Sync, Outcome::HeldBackChangedOnline, false, ProjectState::Cloned},
@@ -32,7 +32,7 @@ TEST(ProjectState, AfterAJobEnds) {
         {Operation::Resolve, Outcome::Conflict, false, ProjectState::Conflict},
         {Operation::Resolve, Outcome::ResolveFailed, true, ProjectState::Conflict},
         // Every file resolved and the upload failed: a failed synchronisation, not a conflict.
-        {Operation::Resolve, Outcome::ResolveFailed, false, ProjectState::Failed},
+        {Operation::Resolve, Outcome::ResolveFailed, false, ProjectState::Cloned},
         {Operation::Resolve, Outcome::UploadHeld, false, ProjectState::Conflict},
         {Operation::Resolve, Outcome::Canceled, true, ProjectState::Conflict},
         {Operation::Resolve, Outcome::MergeAborted, true, ProjectState::Cloned},
