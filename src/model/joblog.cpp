@@ -1,5 +1,7 @@
 #include "model/joblog.h"
 
+#include <iterator>
+
 #include "applog/applog.h"
 
 namespace model {
@@ -39,17 +41,10 @@ const char* outcomeName(Outcome o) {
 }  // namespace
 
 const char* operationName(Operation op) {
-    switch (op) {
-        case Operation::None:
-            return "none";
-        case Operation::Clone:
-            return "clone";
-        case Operation::Sync:
-            return "sync";
-        case Operation::Resolve:
-            return "resolve";
-    }
-    return "unknown";
+    // In the order of Operation.
+    static constexpr const char* kNames[] = {"none", "clone", "sync", "resolve"};
+    static_assert(std::size(kNames) == static_cast<size_t>(Operation::Resolve) + 1);
+    return kNames[static_cast<size_t>(op)];
 }
 
 void logOutcome(Operation op, const std::string& slug, Outcome outcome, const base::Error& err) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <QDialog>
 #include <QDir>
@@ -36,22 +37,18 @@ QString text(const std::string& s) {
 }
 
 QString kindText(gitclone::ConflictKind kind) {
-    using gitclone::ConflictKind;
-    switch (kind) {
-        case ConflictKind::BothModified:
-            return QStringLiteral("hier und online geändert");
-        case ConflictKind::DeletedByUs:
-            return QStringLiteral("hier gelöscht, online geändert");
-        case ConflictKind::DeletedByThem:
-            return QStringLiteral("online gelöscht, hier geändert");
-        case ConflictKind::BothAdded:
-            return QStringLiteral("hier und online neu angelegt");
-        case ConflictKind::AddedByUs:
-            return QStringLiteral("hier neu angelegt");
-        case ConflictKind::AddedByThem:
-            return QStringLiteral("online neu angelegt");
-    }
-    return {};
+    // In the order of gitclone::ConflictKind.
+    static const char* const kTexts[] = {
+        "hier und online geändert",
+        "hier gelöscht, online geändert",
+        "online gelöscht, hier geändert",
+        "hier und online neu angelegt",
+        "hier neu angelegt",
+        "online neu angelegt",
+    };
+    static_assert(std::size(kTexts) ==
+                  static_cast<size_t>(gitclone::ConflictKind::AddedByThem) + 1);
+    return QString::fromUtf8(kTexts[static_cast<size_t>(kind)]);
 }
 
 bool sameFiles(const std::vector<gitclone::ConflictedFile>& a,
@@ -188,54 +185,54 @@ class ConflictDialog : public QDialog {
 
     // The step stopped for the user's word: asked, and on "yes" requested again, confirmed.
     void ask(model::Question question, const std::vector<std::string>& paths) {
-        if (!list_) return;
+        if (!list_ || question == model::Question::None) return;
         QString list;
         for (const auto& p : paths) list += QStringLiteral("\n") + text(p);
+        const QString first = paths.empty() ? QString() : text(paths.front());
+        const std::string path = paths.empty() ? std::string() : paths.front();
+        struct Ask {
+            QString title, body, yes;
+            std::function<void()> again;
+        };
+        Ask a;
         switch (question) {
             case model::Question::None:
                 return;
             case model::Question::AbortMerge:
-                if (confirm(this, QStringLiteral("Zusammenführen abbrechen"),
-                            QStringLiteral("Zusammenführen abbrechen? Diese Dateien werden auf den "
-                                           "Stand vor dem Zusammenführen zurückgesetzt:") +
-                                list,
-                            QStringLiteral("Verwerfen und abbrechen"), QStringLiteral("Zurück"))) {
-                    request([&] { list_->abortMerge(key_, true); });
-                }
-                return;
+                a = {QStringLiteral("Zusammenführen abbrechen"),
+                     QStringLiteral("Zusammenführen abbrechen? Diese Dateien werden auf den "
+                                    "Stand vor dem Zusammenführen zurückgesetzt:") +
+                         list,
+                     QStringLiteral("Verwerfen und abbrechen"),
+                     [this] { list_->abortMerge(key_, true); }};
+                break;
             case model::Question::MarkersOnMark:
-                if (paths.empty()) return;
-                if (confirm(this, QStringLiteral("Als gelöst markieren"),
-                            text(paths.front()) +
-                                QStringLiteral(" enthält noch Konfliktmarkierungen. Trotzdem als "
-                                               "gelöst markieren?"),
-                            QStringLiteral("Als gelöst markieren"), QStringLiteral("Zurück"))) {
-                    request([&] {
-                        list_->resolveFile(key_, paths.front(), model::Resolution::MarkResolved,
-                                           true);
-                    });
-                }
-                return;
+                a = {QStringLiteral("Als gelöst markieren"),
+                     first + QStringLiteral(" enthält noch Konfliktmarkierungen. Trotzdem als "
+                                            "gelöst markieren?"),
+                     QStringLiteral("Als gelöst markieren"), [this, path] {
+                         list_->resolveFile(key_, path, model::Resolution::MarkResolved, true);
+                     }};
+                break;
             case model::Question::OverwriteEdited:
-                if (paths.empty()) return;
-                if (confirm(this, QStringLiteral("Datei überschreiben"),
-                            text(paths.front()) +
-                                QStringLiteral(" wurde seit dem Konflikt bearbeitet. Diese "
-                                               "Änderungen gehen verloren. Trotzdem "
-                                               "überschreiben?"),
-                            QStringLiteral("Überschreiben"), QStringLiteral("Zurück"))) {
-                    request([&] { list_->resolveFile(key_, paths.front(), pendingChoice_, true); });
-                }
-                return;
+                a = {QStringLiteral("Datei überschreiben"),
+                     first + QStringLiteral(" wurde seit dem Konflikt bearbeitet. Diese "
+                                            "Änderungen gehen verloren. Trotzdem überschreiben?"),
+                     QStringLiteral("Überschreiben"),
+                     [this, path] { list_->resolveFile(key_, path, pendingChoice_, true); }};
+                break;
             case model::Question::MarkersOnUpload:
-                if (confirm(
-                        this, QStringLiteral("Abschließen und hochladen"),
-                        QStringLiteral("Diese Dateien enthalten noch Konfliktmarkierungen:") + list,
-                        QStringLiteral("Trotzdem hochladen"), QStringLiteral("Zurück"))) {
-                    request([&] { list_->finishMerge(key_, true); });
-                }
-                return;
+                a = {QStringLiteral("Abschließen und hochladen"),
+                     QStringLiteral("Diese Dateien enthalten noch Konfliktmarkierungen:") + list,
+                     QStringLiteral("Trotzdem hochladen"),
+                     [this] { list_->finishMerge(key_, true); }};
+                break;
         }
+        // A question about one file needs the file.
+        if (path.empty() && (question == model::Question::MarkersOnMark ||
+                             question == model::Question::OverwriteEdited))
+            return;
+        if (confirm(this, a.title, a.body, a.yes, QStringLiteral("Zurück"))) request(a.again);
     }
 
     // A request the list refuses (the folder is another job's) is said, never silently lost.

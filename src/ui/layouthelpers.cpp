@@ -47,4 +47,13 @@ void clearWidgets(QBoxLayout* layout) {
     }
 }
 
+QVBoxLayout* newListPage(QWidget* tab, QScrollArea* scroll) {
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(scroll, 1);
+    auto* bottom = new QVBoxLayout;
+    bottom->addWidget(newSeparator());
+    layout->addLayout(bottom);
+    return bottom;
+}
+
 }  // namespace ui

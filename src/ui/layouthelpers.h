@@ -15,6 +15,9 @@ void setBold(QLabel* label);
 QLabel* newPlainLabel(const QString& text, const char* objectName);
 // A vertically scrolling list: widgets inserted before the final stretch stay at the top.
 std::pair<QScrollArea*, QVBoxLayout*> newScrollList();
+// Lays a tab out as its scrolling list above a line and returns the part below the line, for
+// the tab's status lines and buttons.
+QVBoxLayout* newListPage(QWidget* tab, QScrollArea* scroll);
 QFrame* newSeparator();
 // Removes and deletes every widget of the layout; spacers and stretches stay. Not for use
 // inside a handler of one of those widgets.

@@ -1,5 +1,7 @@
 #include "ui/projectrow.h"
 
+#include <iterator>
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -34,17 +36,15 @@ const QString kStaleLock = QStringLiteral(
     "mit Git in diesem Ordner arbeitet, kann sie entfernt werden.");
 
 QString launchPrefix(model::Launch what) {
-    switch (what) {
-        case model::Launch::Terminal:
-            return QStringLiteral("Terminal konnte nicht geöffnet werden: ");
-        case model::Launch::Codex:
-            return QStringLiteral("Codex konnte nicht gestartet werden: ");
-        case model::Launch::Claude:
-            return QStringLiteral("Claude konnte nicht gestartet werden: ");
-        case model::Launch::Folder:
-            return QStringLiteral("Ordner konnte nicht geöffnet werden: ");
-    }
-    return {};
+    // In the order of model::Launch.
+    static const char* const kPrefixes[] = {
+        "Terminal konnte nicht geöffnet werden: ",
+        "Codex konnte nicht gestartet werden: ",
+        "Claude konnte nicht gestartet werden: ",
+        "Ordner konnte nicht geöffnet werden: ",
+    };
+    static_assert(std::size(kPrefixes) == static_cast<size_t>(model::Launch::Folder) + 1);
+    return QString::fromUtf8(kPrefixes[static_cast<size_t>(what)]);
 }
 
 bool folderThereFor(const model::ProjectRecord& r) {

@@ -297,14 +297,9 @@ QWidget* newProjectsTab(model::ProjectList* list, QSettings* prefs, QWidget* win
                          openConflictDialog(window, list, prefs, key.toStdString(), services);
                      });
 
-    auto* bottom = new QVBoxLayout;
-    bottom->addWidget(newSeparator());
+    QVBoxLayout* bottom = newListPage(tab, scroll);
     bottom->addWidget(status);
     bottom->addWidget(reload, 0, Qt::AlignLeft);
-
-    auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(scroll, 1);
-    layout->addLayout(bottom);
     return tab;
 }
 

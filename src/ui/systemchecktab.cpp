@@ -255,17 +255,12 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
     QObject::connect(help, &QPushButton::clicked, tab,
                      [open = services.open, url = services.helpToolsURL()] { open(url); });
 
-    auto* bottom = new QVBoxLayout;
-    bottom->addWidget(newSeparator());
+    QVBoxLayout* bottom = newListPage(tab, scroll);
     bottom->addWidget(statusLine);
     bottom->addWidget(recheck, 0, Qt::AlignLeft);
     bottom->addWidget(newSeparator());
     bottom->addWidget(helpLabel);
     bottom->addWidget(help, 0, Qt::AlignLeft);
-
-    auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(scroll, 1);
-    layout->addLayout(bottom);
 
     (*runChecks)();
     return tab;
