@@ -14,8 +14,8 @@
 // out an API token. Knows nothing of widgets or of where the token is kept.
 namespace deviceauth {
 
-extern const base::Error ErrAccessDenied;  // "Anmeldung im Browser abgelehnt"
-extern const base::Error ErrExpired;       // "Gerätecode abgelaufen"
+extern const base::Error ErrAccessDenied;  // the user refused the sign-in in the browser
+extern const base::Error ErrExpired;       // the device code expired
 
 // The service's answer to a code request, taken as it comes (PollToken handles odd numbers).
 struct DeviceCode {

@@ -4,6 +4,10 @@
 
 namespace launcher {
 
+const base::Error ErrPromptNotPassable =
+    base::Error::make("the prompt cannot be handed to this terminal");
+const base::Error ErrNoTerminal = base::Error::make("no terminal program on the search path");
+
 bool Available(const std::string& name) {
     return base::lookPath(name).has_value();
 }
@@ -23,7 +27,7 @@ base::Error OpenTerminal(const std::string& dir, const std::string& command,
     if (!prompt.empty()) {
         // Only the app's own texts come here; a refusal is a fault of the caller.
         if (command.empty() || !PassablePrompt(prompt) || !StartsCommands(program)) {
-            return base::Error::make("Die Anweisung kann diesem Terminal nicht übergeben werden");
+            return ErrPromptNotPassable;
         }
     }
     return openTerminal(dir, command.empty() ? std::string() : toolPath, program, prompt);

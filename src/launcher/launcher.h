@@ -7,6 +7,17 @@
 
 namespace launcher {
 
+// The errors of a terminal start of launcher's own (worded for the user in ui); a program that
+// is not found or does not start gives base's process errors.
+// A prompt this terminal setting cannot be handed (see OpenTerminal).
+extern const base::Error ErrPromptNotPassable;
+// No terminal program of the known ones is on the search path.
+extern const base::Error ErrNoTerminal;
+// The payload of a path that a Windows command line cannot carry.
+struct UnquotablePath {
+    std::string path;
+};
+
 // True when `name` is found on the search path; false for every lookup failure.
 bool Available(const std::string& name);
 

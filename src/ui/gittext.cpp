@@ -1,6 +1,7 @@
 #include "ui/gittext.h"
 
 #include "gitclone/gitclone.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -60,7 +61,7 @@ QString invalidURL(const gitclone::GitError& e) {
 
 QString gitErrorText(const base::Error& err) {
     const auto* e = err.as<gitclone::GitError>();
-    if (!e) return QString::fromStdString(err.message());
+    if (!e) return errorQText(err);
     const QString detail = QString::fromStdString(e->detail);
     switch (e->failure) {
         case Failure::NotInstalled:
@@ -100,7 +101,7 @@ QString gitErrorText(const base::Error& err) {
         case Failure::GitFailed:
             return stepPrefix(e->step) + detail;
     }
-    return QString::fromStdString(err.message());
+    return errorQText(err);
 }
 
 }  // namespace ui
