@@ -1,3 +1,5 @@
+// apierror: how every answer of the service is read: its records (jsonread.h) and its error
+// answers (error.h). Named after the error answers it read first; it reads every answer now.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// base: the core every layer builds on: errors, contexts, processes, paths, the worker.
+// Named as the floor of the house: it depends on no other folder, and its core needs no Qt.
 #pragma once
 
 #include <any>

@@ -1,3 +1,5 @@
+// browseropen: hands a web address or a folder to the system's default handler.
+// Named after its first use, the sign-in page in the browser; folders go the same way.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// deviceauth: the sign-in by device code: request a code, then poll until the browser confirms.
+// Named after the device authorization flow of OAuth that it follows.
 #pragma once
 
 #include <chrono>

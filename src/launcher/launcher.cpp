@@ -8,6 +8,17 @@ const base::Error ErrPromptNotPassable =
     base::Error::make("the prompt cannot be handed to this terminal");
 const base::Error ErrNoTerminal = base::Error::make("no terminal program on the search path");
 
+namespace {
+
+base::Error openTerminal(const std::string& dir, const std::string& toolPath,
+                         const std::string& program, const std::string& prompt) {
+    auto cmd = terminalCommand(dir, toolPath, program, prompt);
+    if (!cmd) return cmd.error();
+    return base::startDetached(cmd.value());
+}
+
+}  // namespace
+
 bool Available(const std::string& name) {
     return base::lookPath(name).has_value();
 }

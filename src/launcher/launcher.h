@@ -1,9 +1,13 @@
+// launcher: opens a terminal in a project's folder, with Codex or Claude running there.
+// Named for launching the tools; the terminal forms of every platform live here too.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "base/process.h"
+#include "base/result.h"
 
 namespace launcher {
 
@@ -45,11 +49,11 @@ bool StartsCommands(const std::string& program);
 // ; & % ^ " ! nor a control character, which cmd, PowerShell or the Windows Terminal would read.
 bool PassablePrompt(std::string_view prompt);
 
-// This platform's way of doing OpenTerminal (one implementation per platform, chosen in CMake).
-// `toolPath` is the full path of one of the program's own commands ("codex", "claude"), never
-// outside text; empty for a plain terminal. `prompt` is passable or empty.
-base::Error openTerminal(const std::string& dir, const std::string& toolPath,
-                         const std::string& program, const std::string& prompt);
+// This platform's command line for OpenTerminal (one implementation per platform, chosen in
+// CMake). `toolPath` is the full path of one of the program's own commands ("codex", "claude"),
+// never outside text; empty for a plain terminal. `prompt` is passable or empty.
+base::Result<base::Command> terminalCommand(const std::string& dir, const std::string& toolPath,
+                                            const std::string& program, const std::string& prompt);
 
 // This platform's answer to StartsCommands.
 bool startsCommands(const std::string& program);

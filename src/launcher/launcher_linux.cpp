@@ -4,11 +4,9 @@
 
 namespace launcher {
 
-base::Error openTerminal(const std::string& dir, const std::string& toolPath,
-                         const std::string& program, const std::string& prompt) {
-    auto cmd = linuxTerminalCommand(dir, toolPath, program, base::lookPath, prompt);
-    if (!cmd) return cmd.error();
-    return base::startDetached(cmd.value());
+base::Result<base::Command> terminalCommand(const std::string& dir, const std::string& toolPath,
+                                            const std::string& program, const std::string& prompt) {
+    return linuxTerminalCommand(dir, toolPath, program, base::lookPath, prompt);
 }
 
 bool startsCommands(const std::string& program) {

@@ -4,9 +4,9 @@
 
 namespace launcher {
 
-base::Error openTerminal(const std::string& dir, const std::string&, const std::string& program,
-                         const std::string&) {
-    return base::startDetached(macTerminalCommand(dir, program));
+base::Result<base::Command> terminalCommand(const std::string& dir, const std::string&,
+                                            const std::string& program, const std::string&) {
+    return macTerminalCommand(dir, program);
 }
 
 // A Terminal window cannot be told to run a command.

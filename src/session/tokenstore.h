@@ -1,3 +1,5 @@
+// session: the token store, keeping the API token in the system's credential store between runs.
+// Named for the sign-in it keeps; the sign-in state itself is model::Session.
 #pragma once
 
 #include <chrono>
@@ -9,8 +11,10 @@
 // base::AppID, user name "api-token"). The token goes nowhere else: never logged or shown.
 namespace session {
 
-// How long one call may wait for the store. The UI thread reads the token while building the
-// tabs and must not freeze; a worker may wait while the user answers an unlock prompt.
+// How long one call may wait for the store. UiCallLimit: the read of the stored token at start,
+// in a worker while the user waits for the Start tab to say who is signed in, so a store that
+// does not answer soon counts as holding none. WorkerCallLimit: every other call, which may wait
+// while the user answers an unlock prompt.
 inline constexpr std::chrono::milliseconds UiCallLimit{2000};
 inline constexpr std::chrono::milliseconds WorkerCallLimit{60000};
 

@@ -1,3 +1,5 @@
+// systemcheck: which of the tools (git, Codex, Claude, …) are installed, and their versions.
+// Named after the system check tab that shows it.
 #pragma once
 
 #include <chrono>

@@ -31,8 +31,6 @@ QString stepPrefix(Step step) {
             return QStringLiteral("git commit fehlgeschlagen: ");
         case Step::Identity:
             return QStringLiteral("git config fehlgeschlagen: ");
-        case Step::WorkingCopy:
-            return QStringLiteral("git rev-parse fehlgeschlagen: ");
         case Step::Abort:
             return QStringLiteral("git merge --abort fehlgeschlagen: ");
         case Step::Checkout:

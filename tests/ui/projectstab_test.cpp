@@ -1,7 +1,7 @@
 #include <QVBoxLayout>
 
 #include "model/projectlist.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "ui/tabs.h"
 #include "uitest.h"
 
