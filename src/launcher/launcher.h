@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "base/process.h"
-#include "base/result.h"
 
 namespace launcher {
 
@@ -48,14 +46,5 @@ bool StartsCommands(const std::string& program);
 // True when `prompt` may be handed through a shell's command line: not empty, and none of
 // ; & % ^ " ! nor a control character, which cmd, PowerShell or the Windows Terminal would read.
 bool PassablePrompt(std::string_view prompt);
-
-// This platform's command line for OpenTerminal (one implementation per platform, chosen in
-// CMake). `toolPath` is the full path of one of the program's own commands ("codex", "claude"),
-// never outside text; empty for a plain terminal. `prompt` is passable or empty.
-base::Result<base::Command> terminalCommand(const std::string& dir, const std::string& toolPath,
-                                            const std::string& program, const std::string& prompt);
-
-// This platform's answer to StartsCommands.
-bool startsCommands(const std::string& program);
 
 }  // namespace launcher
