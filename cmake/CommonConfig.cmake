@@ -29,11 +29,14 @@ target_compile_definitions(tw_common INTERFACE
     QT_USE_QSTRINGBUILDER
     $<$<PLATFORM_ID:Windows>:UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN>)
 
-# A static library for one namespace folder: tw_add_library(<ns> SOURCES ... LIBS ...)
+# The static library of one namespace folder:
+#   tw_add_library(<ns> SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# PUBLIC: what the folder's headers include; PRIVATE: what only its sources use, so a layer sees
+# only what it names itself.
 function(tw_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
     add_library(tw_${name} STATIC ${ARG_SOURCES})
-    target_link_libraries(tw_${name} PUBLIC tw_common ${ARG_LIBS})
+    target_link_libraries(tw_${name} PUBLIC tw_common ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # The version for C++ and the Windows resource script, from the project's version.

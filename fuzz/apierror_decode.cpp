@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(record != nullptr, "no Error record: " + err.message());
     FUZZ_CHECK(record->StatusCode == status, std::to_string(record->StatusCode));
     FUZZ_CHECK(err.message() == record->text(), err.message());
-    const std::string generic =
-        "tidewillow-API-Fehler (" + std::to_string(status) + "): " + record->Code;
+    const std::string generic = "service error (" + std::to_string(status) + "): " + record->Code;
     FUZZ_CHECK(err.message() == (record->Message.empty() ? generic : record->Message),
                err.message());
     // Code and message come only from a body that is JSON.

@@ -28,7 +28,7 @@ void checkReadingError(const base::Error& err, const httpclient::Response& answe
     if (!err) return;
     FUZZ_CHECK(err.as<apierror::ReadingError>() != nullptr,
                err.message() + " for " + fuzz::show(answer.body));
-    FUZZ_CHECK(err.message().rfind("Antwort des Dienstes nicht lesbar: ", 0) == 0, err.message());
+    FUZZ_CHECK(err.message().rfind("answer not readable: ", 0) == 0, err.message());
 }
 
 void readAll(const httpclient::Response& answer) {

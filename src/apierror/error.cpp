@@ -6,7 +6,7 @@ namespace apierror {
 
 std::string Error::text() const {
     if (!Message.empty()) return Message;
-    return "tidewillow-API-Fehler (" + std::to_string(StatusCode) + "): " + Code;
+    return "service error (" + std::to_string(StatusCode) + "): " + Code;
 }
 
 namespace {

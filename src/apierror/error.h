@@ -1,3 +1,5 @@
+// apierror: how every answer of the service is read: its records (jsonread.h) and its error
+// answers (error.h). Named after the error answers it read first; it reads every answer now.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@ struct Error {
     std::string Code;     // from the error envelope; empty when the body has none
     std::string Message;  // from the error envelope; empty when the body has none
 
-    // The service's message when it sent one, else "tidewillow-API-Fehler (<status>): <code>".
+    // The service's message when it sent one, else "service error (<status>): <code>" (for the
+    // log; ui words the user's text).
     std::string text() const;
 };
 

@@ -20,26 +20,85 @@ bool equalFold(std::string_view a, std::string_view b) {
                       [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
-const char* typeName(const Json& v) {
+Shape shapeOf(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null:
-            return "null";
+            return Shape::Null;
         case Json::value_t::object:
-            return "ein Objekt";
+            return Shape::Object;
         case Json::value_t::array:
-            return "eine Liste";
+            return Shape::List;
         case Json::value_t::string:
-            return "ein Text";
+            return Shape::Text;
         case Json::value_t::boolean:
-            return "ein Wahrheitswert";
+            return Shape::Boolean;
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-            return "eine ganze Zahl";
+            return Shape::Whole;
         case Json::value_t::number_float:
-            return "eine Kommazahl";
+            return Shape::Fraction;
         default:
-            return "ein unbekannter Wert";
+            return Shape::Unknown;
     }
+}
+
+const char* shapeName(Shape s) {
+    switch (s) {
+        case Shape::Null:
+            return "null";
+        case Shape::Object:
+            return "an object";
+        case Shape::List:
+            return "a list";
+        case Shape::Text:
+            return "a text";
+        case Shape::Boolean:
+            return "a boolean";
+        case Shape::Whole:
+            return "a whole number";
+        case Shape::Whole64:
+            return "a whole number within 64 bits";
+        case Shape::Fraction:
+            return "a fraction";
+        case Shape::Unknown:
+            break;
+    }
+    return "an unknown value";
+}
+
+// The English detail of a reading error, for the log.
+std::string describe(const ReadingError& e) {
+    using K = ReadingError::Kind;
+    const std::string n = std::to_string(e.number);
+    const std::string where = e.path.empty() ? std::string("answer") : "\"" + e.path + "\"";
+    switch (e.kind) {
+        case K::Empty:
+            return "empty answer";
+        case K::Syntax:
+            return "not valid JSON";
+        case K::SyntaxAt:
+            return "not valid JSON (byte " + n + ")";
+        case K::NumberRange:
+            return "not valid JSON (number out of range)";
+        case K::TooDeep:
+            return "nested too deeply (more than " + n + " levels)";
+        case K::TooManyValues:
+            return "more than " + n + " values";
+        case K::TooLarge:
+            return "answer larger than " + n + " bytes";
+        case K::WrongType:
+            return where + ": expected " + shapeName(e.expected) + ", got " + shapeName(e.got);
+        case K::TooManyItems:
+            return where + ": more than " + n + " entries";
+    }
+    return {};
+}
+
+ReadingError reading(ReadingError::Kind kind, std::uint64_t number = 0) {
+    ReadingError e;
+    e.kind = kind;
+    e.number = number;
+    return e;
 }
 
 bool onlySpace(std::string_view s) {
@@ -47,7 +106,10 @@ bool onlySpace(std::string_view s) {
                        [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }
 
-constexpr const char* ReadingPrefix = "Antwort des Dienstes nicht lesbar: ";
+// The reading stopped because the request ended; `why` says how.
+base::Error stopped(const base::Error& why) {
+    return base::Error::withPayload("answer not readable: " + why.message(), ReadingStopped{}, why);
+}
 
 enum class Failure { None, Syntax, Limit, Time };
 
@@ -95,11 +157,11 @@ class TreeBuilder {
     bool parse_error(std::size_t, const std::string&, const Exception& e) {
         if constexpr (std::is_base_of_v<Json::out_of_range, Exception>) {
             // A number beyond the range of a double ("1e999") is reported apart from the rest.
-            fail(Failure::Syntax, "kein gültiges JSON (Zahl außerhalb des Wertebereichs)");
+            fail(Failure::Syntax, reading(ReadingError::Kind::NumberRange));
         } else if constexpr (std::is_base_of_v<Json::parse_error, Exception>) {
-            fail(Failure::Syntax, "kein gültiges JSON (Zeichen " + std::to_string(e.byte) + ")");
+            fail(Failure::Syntax, reading(ReadingError::Kind::SyntaxAt, e.byte));
         } else {
-            fail(Failure::Syntax, "kein gültiges JSON");
+            fail(Failure::Syntax, reading(ReadingError::Kind::Syntax));
         }
         return false;
     }
@@ -132,8 +194,7 @@ class TreeBuilder {
 
     bool open(Json::value_t type) {
         if (open_.size() >= kMaxDepth) {
-            fail(Failure::Limit,
-                 "zu tief verschachtelt (mehr als " + std::to_string(kMaxDepth) + " Ebenen)");
+            fail(Failure::Limit, reading(ReadingError::Kind::TooDeep, kMaxDepth));
             return false;
         }
         if (!counted()) return false;
@@ -144,7 +205,7 @@ class TreeBuilder {
 
     bool counted() {
         if (++values_ <= kMaxValues) return true;
-        fail(Failure::Limit, "mehr als " + std::to_string(kMaxValues) + " Werte");
+        fail(Failure::Limit, reading(ReadingError::Kind::TooManyValues, kMaxValues));
         return false;
     }
 
@@ -157,9 +218,9 @@ class TreeBuilder {
     bool onTime() {
         if (++events_ % 4096 != 0) return true;
         if (base::Error end = ctx_.err()) {
-            err_ = base::Error::wrap(ReadingPrefix, end);
+            err_ = stopped(end);
         } else if (Clock::now() >= deadline_) {
-            err_ = base::Error::wrap(ReadingPrefix, httpclient::ErrTimeout);
+            err_ = stopped(httpclient::ErrTimeout);
         } else {
             return true;
         }
@@ -167,9 +228,9 @@ class TreeBuilder {
         return false;
     }
 
-    void fail(Failure f, std::string detail) {
+    void fail(Failure f, ReadingError e) {
         failure_ = f;
-        err_ = readingError(std::move(detail));
+        err_ = readingError(std::move(e));
     }
 
     Json& root_;
@@ -187,7 +248,7 @@ Parsed parse(std::string_view body, const base::Context& ctx, Clock::time_point 
     Parsed out;
     if (onlySpace(body)) {
         out.failure = Failure::Syntax;
-        out.err = readingError("leere Antwort");
+        out.err = readingError(reading(ReadingError::Kind::Empty));
         return out;
     }
     TreeBuilder builder(out.value, ctx, deadline);
@@ -199,7 +260,7 @@ Parsed parse(std::string_view body, const base::Context& ctx, Clock::time_point 
         out.err = builder.error();
         if (!out.err) {  // a refusal without a reason of ours cannot happen; stay an error anyway
             out.failure = Failure::Syntax;
-            out.err = readingError("kein gültiges JSON");
+            out.err = readingError(reading(ReadingError::Kind::Syntax));
         }
         out.value = Json();
     }
@@ -208,9 +269,10 @@ Parsed parse(std::string_view body, const base::Context& ctx, Clock::time_point 
 
 }  // namespace
 
-base::Error readingError(std::string detail) {
-    std::string message = ReadingPrefix + detail;
-    return base::Error::withPayload(std::move(message), ReadingError{std::move(detail)});
+base::Error readingError(ReadingError e) {
+    e.detail = describe(e);
+    std::string message = "answer not readable: " + e.detail;
+    return base::Error::withPayload(std::move(message), std::move(e));
 }
 
 base::Result<Json> parseFirstValue(std::string_view body) {
@@ -231,11 +293,7 @@ base::Result<Json> parseAnswer(const base::Context& ctx, const httpclient::Respo
     if (!p.err) return std::move(p.value);
     if (answer.truncated && p.failure == Failure::Syntax) {
         // The value did not end within the part kept: the size is the reason, not the syntax.
-        constexpr std::size_t MiB = 1024 * 1024;
-        const std::size_t n = answer.body.size();
-        return readingError("Antwort größer als " + (n >= MiB && n % MiB == 0
-                                                         ? std::to_string(n / MiB) + " MiB"
-                                                         : std::to_string(n) + " Bytes"));
+        return readingError(reading(ReadingError::Kind::TooLarge, answer.body.size()));
     }
     return p.err;
 }
@@ -269,8 +327,11 @@ const Json* member(const Json& v, std::string_view key) {
 
 Fields::Fields(const Json& value, std::string where) : value_(value), where_(std::move(where)) {
     if (!value_.is_object() && !value_.is_null()) {
-        err_ = readingError((where_.empty() ? std::string("Antwort") : "\"" + where_ + "\"") +
-                            ": ein Objekt erwartet, erhalten: " + typeName(value_));
+        ReadingError e = reading(ReadingError::Kind::WrongType);
+        e.path = where_;
+        e.expected = Shape::Object;
+        e.got = shapeOf(value_);
+        err_ = readingError(std::move(e));
     }
 }
 
@@ -284,21 +345,25 @@ std::string Fields::path(std::string_view key) const {
     return where_.empty() ? std::string(key) : where_ + "." + std::string(key);
 }
 
-void Fields::fail(std::string_view key, const char* expected, const Json& got) {
-    err_ = readingError("\"" + path(key) + "\": " + expected +
-                        " erwartet, erhalten: " + typeName(got));
+void Fields::fail(std::string_view key, Shape expected, const Json& got) {
+    ReadingError e = reading(ReadingError::Kind::WrongType);
+    e.path = path(key);
+    e.expected = expected;
+    e.got = shapeOf(got);
+    err_ = readingError(std::move(e));
 }
 
 void Fields::failTooLong(std::string_view key) {
-    err_ = readingError("\"" + path(key) + "\": mehr als " + std::to_string(kMaxListItems) +
-                        " Einträge");
+    ReadingError e = reading(ReadingError::Kind::TooManyItems, kMaxListItems);
+    e.path = path(key);
+    err_ = readingError(std::move(e));
 }
 
 Fields& Fields::text(std::string_view key, std::string& out) {
     const Json* v = field(key);
     if (!v) return *this;
     if (!v->is_string()) {
-        fail(key, "ein Text", *v);
+        fail(key, Shape::Text, *v);
         return *this;
     }
     out = v->get<std::string>();
@@ -311,14 +376,14 @@ Fields& Fields::whole(std::string_view key, std::int64_t& out) {
     if (v->is_number_unsigned()) {
         const auto u = v->get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(INT64_MAX)) {
-            fail(key, "eine ganze Zahl im Bereich 64 Bit", *v);
+            fail(key, Shape::Whole64, *v);
             return *this;
         }
         out = static_cast<std::int64_t>(u);
     } else if (v->is_number_integer()) {
         out = v->get<std::int64_t>();
     } else {
-        fail(key, "eine ganze Zahl", *v);
+        fail(key, Shape::Whole, *v);
     }
     return *this;
 }

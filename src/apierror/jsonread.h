@@ -43,15 +43,39 @@ inline constexpr std::size_t kMaxValues = 500000;
 // cost some 200 bytes of records for each 3 bytes of body.
 inline constexpr std::size_t kMaxListItems = 100000;
 
-// The payload of every reading error, so callers can tell it from a transport error.
+// What a JSON value is, or what a record expected in its place.
+enum class Shape { Null, Object, List, Text, Boolean, Whole, Whole64, Fraction, Unknown };
+
+// The payload of every reading error, so callers can tell it from a transport error; ui words
+// it for the user.
 struct ReadingError {
-    std::string detail;
+    enum class Kind {
+        Empty,          // nothing but blanks
+        Syntax,         // not JSON
+        SyntaxAt,       // not JSON from byte `number` on
+        NumberRange,    // a number beyond what a double holds
+        TooDeep,        // nested deeper than `number` (kMaxDepth)
+        TooManyValues,  // more than `number` values (kMaxValues)
+        TooLarge,       // cut off at the client's limit of `number` bytes
+        WrongType,      // `path` holds `got` where `expected` was asked for
+        TooManyItems,   // the list at `path` has more than `number` elements
+    };
+    Kind kind = Kind::Syntax;
+    std::string path;  // "" for the answer itself
+    Shape expected = Shape::Unknown;
+    Shape got = Shape::Unknown;
+    std::uint64_t number = 0;
+    std::string detail;  // the same in English, for the log
 };
+
+// The payload of a reading that stopped because the request ended: the cause is the context's
+// error or httpclient::ErrTimeout.
+struct ReadingStopped {};
 
 // The first JSON value of body. Fails when the body is empty, does not start with JSON, nests
 // deeper than kMaxDepth or holds more than kMaxValues values. The second form also stops once ctx
 // ends (with ctx's error) or the deadline passes (with httpclient::ErrTimeout), each wrapped in
-// "Antwort des Dienstes nicht lesbar: ".
+// an error carrying ReadingStopped.
 base::Result<Json> parseFirstValue(std::string_view body);
 base::Result<Json> parseFirstValue(std::string_view body, const base::Context& ctx,
                                    base::Context::Clock::time_point deadline);
@@ -84,7 +108,7 @@ class Fields {
     // The key's value, or nullptr when it is missing or null or the reading has failed.
     const Json* field(std::string_view key) const;
     std::string path(std::string_view key) const;
-    void fail(std::string_view key, const char* expected, const Json& got);
+    void fail(std::string_view key, Shape expected, const Json& got);
     void failTooLong(std::string_view key);
 
     const Json& value_;
@@ -92,8 +116,8 @@ class Fields {
     base::Error err_;
 };
 
-// A reading error with this detail text.
-base::Error readingError(std::string detail);
+// A reading error of this record (its English detail is filled in here).
+base::Error readingError(ReadingError e);
 
 // Reads an answer body as one record: read(Fields&) gets the top-level object. A body cut off
 // at the client's limit fails when the JSON value does not end within it. The reading ends with
@@ -121,7 +145,7 @@ Fields& Fields::list(std::string_view key, std::vector<T>& out, F&& read) {
     const Json* v = field(key);
     if (!v) return *this;
     if (!v->is_array()) {
-        fail(key, "eine Liste", *v);
+        fail(key, Shape::List, *v);
         return *this;
     }
     if (v->size() > kMaxListItems) {

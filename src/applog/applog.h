@@ -1,3 +1,5 @@
+// applog: the support log: one redaction for every line, rotating files, a writer thread.
+// Named for what it keeps: the application's log.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// assets: the images built into the program (the logo, the window icons).
+// Named as the files are in a project of this kind: the artwork's assets.
 #pragma once
 
 #include <QByteArray>

@@ -6,10 +6,12 @@
 
 namespace base {
 
-const Error ErrCanceled = Error::make("Vorgang abgebrochen");
-const Error ErrDeadlineExceeded = Error::make("Zeitlimit überschritten");
+const Error ErrCanceled = Error::make("cancelled");
+const Error ErrDeadlineExceeded = Error::make("deadline exceeded");
 
-bool isContextEnd(const Error& err) { return err.is(ErrCanceled) || err.is(ErrDeadlineExceeded); }
+bool isContextEnd(const Error& err) {
+    return err.is(ErrCanceled) || err.is(ErrDeadlineExceeded);
+}
 
 namespace {
 // One lock and one condition for all contexts: cancellations are rare, and a single condition

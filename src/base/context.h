@@ -9,8 +9,8 @@
 namespace base {
 
 // Ends when cancelled, when its deadline passes, or when its parent ends.
-extern const Error ErrCanceled;          // "Vorgang abgebrochen"
-extern const Error ErrDeadlineExceeded;  // "Zeitlimit überschritten"
+extern const Error ErrCanceled;
+extern const Error ErrDeadlineExceeded;
 
 // True when err is (or wraps) the end of a context: cancellation or a passed deadline.
 bool isContextEnd(const Error& err);
@@ -18,7 +18,7 @@ bool isContextEnd(const Error& err);
 // A cancellation handle with an optional deadline, shared by copy and safe to use from any
 // thread. Blocking operations take one and stop as soon as it ends.
 class Context {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // The root: never ends by itself.
@@ -40,7 +40,7 @@ public:
     // otherwise with no error.
     Error sleep(Clock::duration d) const;
 
-private:
+  private:
     struct Node;
     explicit Context(std::shared_ptr<Node> node) : node_(std::move(node)) {}
     std::shared_ptr<Node> node_;

@@ -1,3 +1,5 @@
+// base: the core every layer builds on: errors, contexts, processes, paths, the worker.
+// Named as the floor of the house: it depends on no other folder, and its core needs no Qt.
 #pragma once
 
 #include <any>
@@ -6,7 +8,9 @@
 
 namespace base {
 
-// An error value: a message and an optional cause. A default-constructed Error means "no error".
+// An error value: a message and an optional cause. The message is technical English for the log;
+// what the user reads is worded in ui from the sentinels and payloads (ui/errortext.h).
+// A default-constructed Error means "no error".
 // Errors are immutable and shared; two Errors are the same error when they share their data,
 // which is how sentinels (made once with Error::make) are recognised anywhere in a chain.
 class Error {
@@ -33,6 +37,9 @@ class Error {
     // The first payload of type T in the chain, or nullptr.
     template <class T>
     const T* as() const;
+    // This error's own payload of type T, its causes not searched, or nullptr.
+    template <class T>
+    const T* payload() const;
 
     friend bool operator==(const Error& a, const Error& b) { return a.d_ == b.d_; }
 
@@ -65,6 +72,11 @@ const T* Error::as() const {
         if (const T* p = std::any_cast<T>(&d->payload)) return p;
     }
     return nullptr;
+}
+
+template <class T>
+const T* Error::payload() const {
+    return d_ ? std::any_cast<T>(&d_->payload) : nullptr;
 }
 
 }  // namespace base

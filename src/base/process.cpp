@@ -2,10 +2,11 @@
 
 namespace base {
 
-const Error ErrSilent = Error::make("Programm blieb zu lange ohne Ausgabe");
+const Error ErrSilent = Error::make("program silent for too long");
+const Error ErrCrashed = Error::make("program crashed");
 
 Error notFoundError(const std::string& name) {
-    return Error::withPayload("Programm \"" + name + "\" wurde im Suchpfad nicht gefunden",
+    return Error::withPayload("program \"" + name + "\" not found on the search path",
                               ProgramNotFound{name});
 }
 
@@ -24,12 +25,15 @@ Error startDetached(const Command& cmd) {
 
 namespace platform {
 
-Error startFailed(const std::string& reason) {
-    return Error::make("Programm konnte nicht gestartet werden: " + reason);
+Error startFailed(const std::string& reason, unsigned long systemCode) {
+    const std::string said = reason.empty() ? "error " + std::to_string(systemCode) : reason;
+    return Error::withPayload("program could not be started: " + said,
+                              ProgramNotStarted{reason, systemCode});
 }
 
 Error exitedWith(long long status) {
-    return Error::make("Programm endete mit Status " + std::to_string(status));
+    return Error::withPayload("program exited with status " + std::to_string(status),
+                              ProgramExited{status});
 }
 
 namespace {

@@ -43,6 +43,8 @@ inline constexpr std::size_t kKeptOutputBytes = 64 * 1024;
 
 // The error of a run that was killed because it stayed silent for longer than its limit.
 extern const Error ErrSilent;
+// The error of a run whose program crashed (POSIX: ended by a signal).
+extern const Error ErrCrashed;
 
 struct RunOptions {
     // Receives standard error piece by piece as it arrives (not split at lines), on the thread
@@ -95,5 +97,15 @@ struct ProgramNotFound {
     std::string name;
 };
 Error notFoundError(const std::string& name);
+
+// The payloads of a program that could not be started (the system's reason) and of one that
+// ended with a status other than 0.
+struct ProgramNotStarted {
+    std::string reason;            // the system's words; empty when it has none
+    unsigned long systemCode = 0;  // Windows: the error code (worded when reason is empty)
+};
+struct ProgramExited {
+    long long status = 0;
+};
 
 }  // namespace base

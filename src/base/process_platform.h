@@ -14,8 +14,8 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
                      const RunOptions& options);
 Error startProgram(const std::string& path, const Command& cmd);
 
-// The texts both platforms use.
-Error startFailed(const std::string& reason);
+// The errors both platforms use. systemCode: the Windows error code behind an empty reason.
+Error startFailed(const std::string& reason, unsigned long systemCode = 0);
 Error exitedWith(long long status);
 
 // Text that keeps its first and last kKeptOutputBytes, with a marker between them for the part

@@ -87,7 +87,7 @@ RunOutput runProgram(const Context& ctx, const std::string& path, const Command&
     drain();
     collected.finish(out);
     if (p.exitStatus() == QProcess::CrashExit) {
-        out.error = Error::make("Programm wurde abgebrochen");
+        out.error = ErrCrashed;
         return out;
     }
     out.exitStatus = p.exitCode();

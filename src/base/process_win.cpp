@@ -28,7 +28,7 @@ struct HandleCloser {
 using Handle = std::unique_ptr<void, HandleCloser>;
 
 Error startError(DWORD code) {
-    return platform::startFailed(systemErrorText(code));
+    return platform::startFailed(systemMessage(code), code);
 }
 
 bool sameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {

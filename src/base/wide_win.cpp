@@ -21,7 +21,7 @@ std::string toUtf8(std::wstring_view utf16) {
     return out;
 }
 
-std::string systemErrorText(DWORD code) {
+std::string systemMessage(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -32,8 +32,12 @@ std::string systemErrorText(DWORD code) {
                              text.back() == L'.')) {
         text.pop_back();
     }
-    if (text.empty()) return "Fehler " + std::to_string(code);
     return toUtf8(text);
+}
+
+std::string systemErrorText(DWORD code) {
+    std::string text = systemMessage(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 }  // namespace base

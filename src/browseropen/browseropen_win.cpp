@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "base/wide_win.h"
 #include "browseropen/browseropen.h"
@@ -20,30 +21,33 @@ std::atomic<ShellExecuteFn> shellExecute{&::ShellExecuteW};
 // ShellExecuteW reports failure as a value of 32 or less: some are Win32 error codes, the
 // others its own SE_ERR_ values, which the system has no texts for.
 base::Error shellError(INT_PTR code) {
-    std::string text;
+    using R = Refused::Reason;
+    Refused refused;
     switch (code) {
         case 0:
-            text = "nicht genügend Speicher";
+            refused.reason = R::OutOfMemory;
             break;
         case SE_ERR_SHARE:
-            text = "Freigabeverletzung";
+            refused.reason = R::SharingViolation;
             break;
         case SE_ERR_ASSOCINCOMPLETE:
         case SE_ERR_NOASSOC:
-            text = "keine Anwendung zum Öffnen zugeordnet";
+            refused.reason = R::NoAssociation;
             break;
         case SE_ERR_DDETIMEOUT:
         case SE_ERR_DDEFAIL:
         case SE_ERR_DDEBUSY:
-            text = "die zugeordnete Anwendung antwortet nicht";
+            refused.reason = R::NotResponding;
             break;
         case SE_ERR_DLLNOTFOUND:
-            text = "eine benötigte Bibliothek fehlt";
+            refused.reason = R::LibraryMissing;
             break;
         default:
-            text = base::systemErrorText(static_cast<DWORD>(code));
+            refused.systemCode = static_cast<unsigned long>(code);
+            refused.systemText = base::systemMessage(static_cast<DWORD>(code));
     }
-    return base::Error::make(text);
+    return base::Error::withPayload(
+        "ShellExecuteW refused the request (" + std::to_string(code) + ")", std::move(refused));
 }
 
 }  // namespace

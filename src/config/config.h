@@ -1,3 +1,5 @@
+// config: the user's settings (the root folder, the terminal) and where the app keeps its files.
+// Named for the configuration it reads and writes.
 #pragma once
 
 #include <optional>

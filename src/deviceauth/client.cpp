@@ -8,8 +8,8 @@
 
 namespace deviceauth {
 
-const base::Error ErrAccessDenied = base::Error::make("Anmeldung im Browser abgelehnt");
-const base::Error ErrExpired = base::Error::make("Gerätecode abgelaufen");
+const base::Error ErrAccessDenied = base::Error::make("sign-in refused in the browser");
+const base::Error ErrExpired = base::Error::make("device code expired");
 
 namespace {
 

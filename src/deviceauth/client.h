@@ -1,3 +1,5 @@
+// deviceauth: the sign-in by device code: request a code, then poll until the browser confirms.
+// Named after the device authorization flow of OAuth that it follows.
 #pragma once
 
 #include <chrono>
@@ -14,8 +16,8 @@
 // out an API token. Knows nothing of widgets or of where the token is kept.
 namespace deviceauth {
 
-extern const base::Error ErrAccessDenied;  // "Anmeldung im Browser abgelehnt"
-extern const base::Error ErrExpired;       // "Gerätecode abgelaufen"
+extern const base::Error ErrAccessDenied;  // the user refused the sign-in in the browser
+extern const base::Error ErrExpired;       // the device code expired
 
 // The service's answer to a code request, taken as it comes (PollToken handles odd numbers).
 struct DeviceCode {

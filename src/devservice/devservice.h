@@ -1,3 +1,5 @@
+// devservice: the local demo service, standing in for the web service in development and tests.
+// Named as the development service; it is never part of the program.
 #pragma once
 
 #include <chrono>

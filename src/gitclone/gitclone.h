@@ -1,3 +1,5 @@
+// gitclone: all the app does with git: clone, sync, commit, conflicts, the working copy's state.
+// Named after its first job, cloning a project; it runs every git command of the app now.
 #pragma once
 
 #include <chrono>
@@ -48,7 +50,6 @@ enum class Step {
     Add,
     Commit,
     Identity,
-    WorkingCopy,
     Abort,
     Checkout
 };

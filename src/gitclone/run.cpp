@@ -1,9 +1,9 @@
+// Running git: its environment, the step it serves, how its end is read into a typed error.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <optional>
-#include <regex>
 
 #include "base/process.h"
 #include "gitclone/internal.h"
@@ -61,8 +61,6 @@ const char* stepName(Step s) {
             return "commit";
         case Step::Identity:
             return "identity";
-        case Step::WorkingCopy:
-            return "working copy";
         case Step::Abort:
             return "abort";
         case Step::Checkout:
@@ -274,67 +272,6 @@ base::Error requireTopLevel(const base::Context& ctx, Step step, const std::stri
         return gitError(step, Failure::NotTopLevel, utf8(wc));
     }
     return {};
-}
-
-// --- progress display -------------------------------------------------------------------------
-
-namespace {
-
-const std::regex& percentFigure() {
-    static const std::regex re(R"(([0-9]{1,3})% \(([0-9]+)/([0-9]+)\))");
-    return re;
-}
-
-bool isProgressLine(const std::string& line) {
-    // "Enumerating objects: 202, done." and "Total 3 (delta 0), reused …" in any language: a
-    // title, a count and at most a short word; a word, a count and a bracketed word and count.
-    static const std::regex counting(R"(^(remote: *)?[^:]+: +[0-9]+(, [^ ,.]+\.)? *$)");
-    static const std::regex total(R"(^(remote: *)?[^ ]+ [0-9]+ \([^ ]+ [0-9]+\).*$)");
-    return std::regex_search(line, percentFigure()) || std::regex_match(line, counting) ||
-           std::regex_match(line, total);
-}
-
-}  // namespace
-
-std::string withoutProgress(const std::string& text) {
-    std::string kept;
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find_first_of("\r\n", begin);
-        if (end == std::string::npos) end = text.size();
-        std::string piece = text.substr(begin, end - begin);
-        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-        if (!piece.empty() && !isProgressLine(piece)) kept += piece + "\n";
-        begin = end + 1;
-    }
-    return kept;
-}
-
-void ProgressReader::feed(std::string_view chunk) {
-    for (char c : chunk) {
-        if (c == '\r' || c == '\n') {
-            line(partial_);
-            partial_.clear();
-        } else if (partial_.size() < 4096) {
-            partial_ += c;
-        }
-    }
-}
-
-void ProgressReader::line(const std::string& text) {
-    std::smatch m;
-    if (!std::regex_search(text, m, percentFigure())) return;
-    const int percent = std::min(100, std::stoi(m[1].str()));
-    // The words before the figure name the phase; they are translated, but stay the same
-    // within one run, so telling them apart is enough.
-    std::string title = m.prefix().str();
-    while (!title.empty() && (title.back() == ' ' || title.back() == ':')) title.pop_back();
-    const auto [it, inserted] = phases_.emplace(title, static_cast<int>(phases_.size()));
-    (void)inserted;
-    if (percent == lastPercent_ && it->second == lastPhase_) return;
-    lastPercent_ = percent;
-    lastPhase_ = it->second;
-    if (report_) report_(Progress{percent, it->second});
 }
 
 }  // namespace gitclone

@@ -13,8 +13,8 @@
 
 namespace httpclient {
 
-const base::Error ErrTimeout = base::Error::make("Zeitüberschreitung beim Warten auf den Server");
-const base::Error ErrBadAddress = base::Error::make("ungültige Adresse");
+const base::Error ErrTimeout = base::Error::make("timed out waiting for the server");
+const base::Error ErrBadAddress = base::Error::make("invalid address");
 
 namespace {
 

@@ -1,3 +1,5 @@
+// httpclient: one HTTP request at a time, bounded by a context and a timeout, via the system proxy.
+// Named for what it is: the client side of HTTP.
 #pragma once
 
 #include <chrono>

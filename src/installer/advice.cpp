@@ -56,6 +56,25 @@ Names namesFor(PackageManager m) {
     }
 }
 
+// How the manager installs a package, up to the package's name; nullptr for none it knows.
+const char* installPrefix(PackageManager m) {
+    struct Entry {
+        PackageManager manager;
+        const char* prefix;
+    };
+    static constexpr Entry kPrefixes[] = {
+        {PackageManager::Apt, "sudo apt install "},
+        {PackageManager::Dnf, "sudo dnf install "},
+        {PackageManager::Pacman, "sudo pacman -S "},
+        {PackageManager::Zypper, "sudo zypper install "},
+        {PackageManager::Brew, "brew install "},
+    };
+    for (const Entry& e : kPrefixes) {
+        if (e.manager == m) return e.prefix;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 PackageManager packageManagerOf(std::string_view osRelease) {
@@ -88,26 +107,8 @@ std::string installCommand(const std::string& tool, PackageManager manager) {
     if (manager == PackageManager::WinGet) return {};
     if (tool == "Codex") return "npm install -g @openai/codex";
     if (tool == "Claude") return "npm install -g @anthropic-ai/claude-code";
-    const char* prefix = nullptr;
-    switch (manager) {
-        case PackageManager::Apt:
-            prefix = "sudo apt install ";
-            break;
-        case PackageManager::Dnf:
-            prefix = "sudo dnf install ";
-            break;
-        case PackageManager::Pacman:
-            prefix = "sudo pacman -S ";
-            break;
-        case PackageManager::Zypper:
-            prefix = "sudo zypper install ";
-            break;
-        case PackageManager::Brew:
-            prefix = "brew install ";
-            break;
-        default:
-            return {};
-    }
+    const char* prefix = installPrefix(manager);
+    if (!prefix) return {};
     const Names n = namesFor(manager);
     const char* name = tool == "Git"        ? n.git
                        : tool == "Node.js"  ? n.node

@@ -1,3 +1,5 @@
+// installer: installs a missing tool (winget on Windows, advice elsewhere) and reads how it went.
+// Named for its one job.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// launcher: opens a terminal in a project's folder, with Codex or Claude running there.
+// Named for launching the tools; the terminal forms of every platform live here too.
 #pragma once
 
 #include <string>
@@ -6,6 +8,17 @@
 #include "base/error.h"
 
 namespace launcher {
+
+// The errors of a terminal start of launcher's own (worded for the user in ui); a program that
+// is not found or does not start gives base's process errors.
+// A prompt this terminal setting cannot be handed (see OpenTerminal).
+extern const base::Error ErrPromptNotPassable;
+// No terminal program of the known ones is on the search path.
+extern const base::Error ErrNoTerminal;
+// The payload of a path that a Windows command line cannot carry.
+struct UnquotablePath {
+    std::string path;
+};
 
 // True when `name` is found on the search path; false for every lookup failure.
 bool Available(const std::string& name);
@@ -33,14 +46,5 @@ bool StartsCommands(const std::string& program);
 // True when `prompt` may be handed through a shell's command line: not empty, and none of
 // ; & % ^ " ! nor a control character, which cmd, PowerShell or the Windows Terminal would read.
 bool PassablePrompt(std::string_view prompt);
-
-// This platform's way of doing OpenTerminal (one implementation per platform, chosen in CMake).
-// `toolPath` is the full path of one of the program's own commands ("codex", "claude"), never
-// outside text; empty for a plain terminal. `prompt` is passable or empty.
-base::Error openTerminal(const std::string& dir, const std::string& toolPath,
-                         const std::string& program, const std::string& prompt);
-
-// This platform's answer to StartsCommands.
-bool startsCommands(const std::string& program);
 
 }  // namespace launcher

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "launcher/launcher.h"
 #include "launcher/shellname.h"
 
 namespace launcher {
@@ -45,7 +46,7 @@ base::Result<base::Command> emulatorCommand(const Emulator& e, const std::string
                                             const std::string& dir, const std::string& command,
                                             const std::string& prompt) {
     if (!prompt.empty() && !e.takesArguments) {
-        return base::Error::make("Die Anweisung kann diesem Terminal nicht übergeben werden");
+        return launcher::ErrPromptNotPassable;
     }
     base::Command cmd{path, {}, dir, {}, {}};
     if (e.dirOption && e.joined) {
@@ -80,7 +81,7 @@ base::Result<base::Command> linuxTerminalCommand(const std::string& dir, const s
                 return emulatorCommand(e, *path, dir, command, prompt);
             }
         }
-        return base::Error::make("kein Terminalprogramm im Suchpfad gefunden");
+        return ErrNoTerminal;
     }
     if (const Emulator* e = findEmulator(shellName(program))) {
         return emulatorCommand(*e, program, dir, command, prompt);

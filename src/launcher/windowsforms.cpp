@@ -1,5 +1,6 @@
 #include "launcher/windowsforms.h"
 
+#include "launcher/launcher.h"
 #include "launcher/shellname.h"
 
 namespace launcher {
@@ -14,7 +15,8 @@ bool quotable(const std::string& s) {
 }
 
 base::Error unquotable(const std::string& s) {
-    return base::Error::make("Pfad enthält ein unzulässiges Zeichen: " + s);
+    return base::Error::withPayload("path holds a character a command line cannot quote: " + s,
+                                    UnquotablePath{s});
 }
 
 // PowerShell's literal string: nothing inside single quotes is read, a ' is written twice.

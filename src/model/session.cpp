@@ -7,7 +7,7 @@
 #include "apierror/error.h"
 #include "applog/applog.h"
 #include "base/worker.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "tidewillowapi/client.h"
 
 namespace model {
@@ -39,6 +39,10 @@ Session::Session(std::string apiBaseURL, OpenFn open, QObject* parent)
 Session::~Session() {
     // A waiting sign-in ends with the window instead of polling on until its code expires.
     cancelSignIn();
+}
+
+void Session::start() {
+    start(session::UiCallLimit);
 }
 
 void Session::start(std::chrono::milliseconds limit) {

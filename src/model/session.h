@@ -56,6 +56,8 @@ class Session : public QObject {
     // Reads the stored token in a worker; a store that does not answer within `limit` counts as
     // holding none.
     void start(std::chrono::milliseconds limit);
+    // The same with the store's limit for a read the user waits on (session::UiCallLimit).
+    void start();
 
     State state() const { return state_; }
     bool signedIn() const { return state_ == State::SignedIn; }

@@ -2,7 +2,7 @@
 
 namespace session {
 
-const base::Error ErrNotFound = base::Error::make("Kein Eintrag im Anmeldespeicher");
+const base::Error ErrNotFound = base::Error::make("no entry in the credential store");
 const base::Error ErrSetTooBig = base::Error::make("data passed to Set was too big");
 
 base::Error checkSetLimits(std::string_view service, std::string_view secret) {

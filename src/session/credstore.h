@@ -23,6 +23,20 @@ inline constexpr std::size_t MaxSecretBytes = 2560;
 inline constexpr std::size_t MaxServiceBytes = 511;
 base::Error checkSetLimits(std::string_view service, std::string_view secret);
 
+// The payload of a failure of the system's store, worded for the user in ui.
+struct StoreFailure {
+    enum class Kind {
+        Keyring,         // the Secret Service said no: detail is its message
+        KeyringMissing,  // the library is not installed: detail is its file name
+        KeyringTimeout,  // the call outlasted its limit (the cause is base::ErrDeadlineExceeded)
+        SystemCall,      // Windows: detail is the failed call, systemText/systemCode the reason
+    };
+    Kind kind = Kind::Keyring;
+    std::string detail;
+    std::string systemText;  // empty when the system has no text for systemCode
+    unsigned long systemCode = 0;
+};
+
 class CredentialStore {
   public:
     virtual ~CredentialStore() = default;

@@ -67,7 +67,9 @@ const SecretApi* secretApi() {
 }
 
 base::Error missingLibraryError() {
-    return base::Error::make(std::string("Schlüsselbund: ") + kSecretLibrary + " nicht gefunden");
+    return base::Error::withPayload(
+        std::string("keyring: ") + kSecretLibrary + " not found",
+        StoreFailure{StoreFailure::Kind::KeyringMissing, kSecretLibrary, {}, 0});
 }
 
 // Matched by attributes only, not by schema name, so entries that other tools stored under the
@@ -97,11 +99,14 @@ Attributes attributesFor(const std::string& service, const std::string& user) {
 }
 
 base::Error keyringError(const GError* err) {
-    return base::Error::make(std::string("Schlüsselbund: ") + err->message);
+    return base::Error::withPayload(std::string("keyring: ") + err->message,
+                                    StoreFailure{StoreFailure::Kind::Keyring, err->message, {}, 0});
 }
 
 base::Error timeoutError() {
-    return base::Error::wrap("Schlüsselbund: ", base::ErrDeadlineExceeded);
+    return base::Error::withPayload("keyring: " + base::ErrDeadlineExceeded.message(),
+                                    StoreFailure{StoreFailure::Kind::KeyringTimeout, {}, {}, 0},
+                                    base::ErrDeadlineExceeded);
 }
 
 // What one asynchronous call leaves behind for the waiting thread.

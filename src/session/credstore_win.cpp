@@ -25,7 +25,7 @@ std::string toUtf8(const wchar_t* w, int length) {
     return s;
 }
 
-// "CredWriteW fehlgeschlagen: <the system's text> (Fehler <code>)"
+// "CredWriteW failed: <the system's text> (error <code>)"
 base::Error systemError(const char* call, DWORD code) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
@@ -37,10 +37,12 @@ base::Error systemError(const char* call, DWORD code) {
                                 message.back() == ' ' || message.back() == '.')) {
         message.pop_back();
     }
-    std::string result = std::string(call) + " fehlgeschlagen: ";
+    std::string result = std::string(call) + " failed: ";
     if (!message.empty()) result += message + " ";
-    result += "(Fehler " + std::to_string(code) + ")";
-    return base::Error::make(std::move(result));
+    result += "(error " + std::to_string(code) + ")";
+    return base::Error::withPayload(
+        std::move(result),
+        StoreFailure{StoreFailure::Kind::SystemCall, call, std::move(message), code});
 }
 
 std::wstring targetName(const std::string& service, const std::string& user) {

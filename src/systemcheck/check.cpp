@@ -8,13 +8,6 @@
 
 namespace systemcheck {
 
-std::string noAnswerText(std::chrono::milliseconds limit) {
-    if (limit.count() % 1000 == 0) {
-        return "keine Antwort nach " + std::to_string(limit.count() / 1000) + " s";
-    }
-    return "keine Antwort nach " + std::to_string(limit.count()) + " ms";
-}
-
 Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
     Result result{tool, false, {}, {}, {}};
     // The first name found decides, whatever its run gives.
@@ -28,7 +21,8 @@ Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
         merged.mergeStreams = true;
         const base::RunOutput out = base::run(ctx, {*path, tool.Args, {}, {}, {}}, merged);
         if (out.error && ctx.err()) {
-            result.Error = noAnswerText(limit);
+            result.Error = "no answer within " + std::to_string(limit.count()) + " ms";
+            result.NoAnswerAfter = limit;
         } else if (out.error) {
             result.Error = firstLine(out.output);
         } else {

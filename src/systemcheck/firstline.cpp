@@ -17,31 +17,24 @@ bool isAsciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The length of the white space character at the start of s, or 0.
-std::size_t leadingSpace(std::string_view s) {
+// The length of the white space character at the start (or, atEnd, the end) of s, or 0.
+std::size_t edgeSpace(std::string_view s, bool atEnd) {
     if (s.empty()) return 0;
-    if (isAsciiSpace(s.front())) return 1;
+    if (isAsciiSpace(atEnd ? s.back() : s.front())) return 1;
+    const auto at = [&](std::string_view sp) {
+        return atEnd ? s.ends_with(sp) : s.starts_with(sp);
+    };
     for (std::string_view sp : kUnicodeSpaces) {
-        if (s.starts_with(sp)) return sp.size();
+        if (at(sp)) return sp.size();
     }
-    return s.starts_with(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
-}
-
-// The length of the white space character at the end of s, or 0.
-std::size_t trailingSpace(std::string_view s) {
-    if (s.empty()) return 0;
-    if (isAsciiSpace(s.back())) return 1;
-    for (std::string_view sp : kUnicodeSpaces) {
-        if (s.ends_with(sp)) return sp.size();
-    }
-    return s.ends_with(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
+    return at(kIdeographicSpace) ? kIdeographicSpace.size() : 0;
 }
 
 }  // namespace
 
 std::string trimSpace(std::string_view text) {
-    while (std::size_t n = leadingSpace(text)) text.remove_prefix(n);
-    while (std::size_t n = trailingSpace(text)) text.remove_suffix(n);
+    while (std::size_t n = edgeSpace(text, false)) text.remove_prefix(n);
+    while (std::size_t n = edgeSpace(text, true)) text.remove_suffix(n);
     return std::string(text);
 }
 

@@ -1,3 +1,5 @@
+// systemcheck: which of the tools (git, Codex, Claude, …) are installed, and their versions.
+// Named after the system check tab that shows it.
 #pragma once
 
 #include <chrono>
@@ -21,8 +23,10 @@ struct Result {
     systemcheck::Tool Tool;
     bool Found = false;
     std::string Version;  // first output line of a successful version query
-    std::string Error;    // first output line of a failed one
+    std::string Error;    // first output line of a failed one (English when it gave no answer)
     std::string Path;     // the full path found; a terminal starts the tool by it
+    // Set when the query outlasted this limit and was killed (ui words it for the user).
+    std::chrono::milliseconds NoAnswerAfter{0};
 };
 
 // The seven tools, in the order the system check shows them.
@@ -44,8 +48,5 @@ std::optional<std::string> Locate(const Tool& tool);
 
 // Looks the tool's names up on PATH and runs the first one found with its version arguments.
 Result checkOne(const Tool& tool, std::chrono::milliseconds limit = kVersionQueryLimit);
-
-// The Error of a query that outlasted `limit`: "keine Antwort nach 10 s".
-std::string noAnswerText(std::chrono::milliseconds limit);
 
 }  // namespace systemcheck

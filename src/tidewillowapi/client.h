@@ -1,3 +1,5 @@
+// tidewillowapi: the calls of the service's API: the account and the projects.
+// Named after the service whose API it calls.
 #pragma once
 
 #include <string>

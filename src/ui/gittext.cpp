@@ -1,6 +1,7 @@
 #include "ui/gittext.h"
 
 #include "gitclone/gitclone.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -30,8 +31,6 @@ QString stepPrefix(Step step) {
             return QStringLiteral("git commit fehlgeschlagen: ");
         case Step::Identity:
             return QStringLiteral("git config fehlgeschlagen: ");
-        case Step::WorkingCopy:
-            return QStringLiteral("git rev-parse fehlgeschlagen: ");
         case Step::Abort:
             return QStringLiteral("git merge --abort fehlgeschlagen: ");
         case Step::Checkout:
@@ -60,7 +59,7 @@ QString invalidURL(const gitclone::GitError& e) {
 
 QString gitErrorText(const base::Error& err) {
     const auto* e = err.as<gitclone::GitError>();
-    if (!e) return QString::fromStdString(err.message());
+    if (!e) return errorQText(err);
     const QString detail = QString::fromStdString(e->detail);
     switch (e->failure) {
         case Failure::NotInstalled:
@@ -100,7 +99,7 @@ QString gitErrorText(const base::Error& err) {
         case Failure::GitFailed:
             return stepPrefix(e->step) + detail;
     }
-    return QString::fromStdString(err.message());
+    return errorQText(err);
 }
 
 }  // namespace ui

@@ -5,7 +5,6 @@
 
 #include "model/projectlist.h"
 #include "model/session.h"
-#include "session/session.h"
 #include "tidewillow_version.h"
 #include "ui/firstframe.h"
 #include "ui/lazytabs.h"
@@ -66,7 +65,7 @@ QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& servi
     // Read in a worker once the first frame is on screen: that frame shows the Start page waiting
     // for the answer either way, and loading the credential store's client beside it would slow
     // the frame down on a small machine.
-    afterFirstFrame(root, [session] { session->start(session::UiCallLimit); });
+    afterFirstFrame(root, [session] { session->start(); });
     return root;
 }
 

@@ -1,3 +1,5 @@
+// ui: the screens, and the German words for all the layers below report (errortext.h).
+// Named for the user interface: the one layer that talks to the user, so the one speaking German.
 #pragma once
 
 #include <utility>

@@ -15,6 +15,7 @@
 #include "ui/aboutline.h"
 #include "ui/diagnosis.h"
 #include "ui/tabs.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -40,7 +41,7 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
             if (path.isEmpty()) return;  // cancelled: nothing changes
             if (base::Error err = config::EnsureRootDir(path)) {
                 status->setText(QStringLiteral("Ordner konnte nicht angelegt werden: ") +
-                                QString::fromStdString(err.message()));
+                                errorQText(err));
                 return;
             }
             config::SetRootDir(*prefs, path);
@@ -65,7 +66,7 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
                                                  config::TerminalProgram(*prefs).toStdString());
         if (err) {
             status->setText(QStringLiteral("Terminal konnte nicht geöffnet werden: ") +
-                            QString::fromStdString(err.message()));
+                            errorQText(err));
         } else {
             status->setText(QStringLiteral("Terminal geöffnet."));
         }
@@ -109,7 +110,7 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
         QDir().mkpath(folder);
         if (base::Error err = open(QDir::toNativeSeparators(folder).toStdString())) {
             status->setText(QStringLiteral("Ordner konnte nicht geöffnet werden: ") +
-                            QString::fromStdString(err.message()));
+                            errorQText(err));
         }
     });
     auto* copyDiagnosis = new QPushButton(QStringLiteral("Diagnose kopieren"));

@@ -10,21 +10,18 @@
 #include "model/session.h"
 #include "ui/layouthelpers.h"
 #include "ui/tabs.h"
+#include "ui/text.h"
 
 namespace ui {
 
 namespace {
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QString signInEventText(const model::SignInEvent& e) {
     using Kind = model::SignInEvent::Kind;
     switch (e.kind) {
         case Kind::CodeRequestFailed:
             return QStringLiteral("Anmeldung konnte nicht gestartet werden: ") +
-                   text(e.error.message());
+                   errorQText(e.error);
         case Kind::CodeShown:
             if (e.browserOpened) {
                 return QStringLiteral("Bitte im Browser bestätigen (Code ") +
@@ -35,11 +32,11 @@ QString signInEventText(const model::SignInEvent& e) {
                    text(e.code.VerifyURL) + QStringLiteral(" und gib den Code ") +
                    text(e.code.UserCode) + QStringLiteral(" ein.");
         case Kind::PollFailed:
-            return QStringLiteral("Anmeldung fehlgeschlagen: ") + text(e.error.message());
+            return QStringLiteral("Anmeldung fehlgeschlagen: ") + errorQText(e.error);
         case Kind::StoreFailed:
             return QStringLiteral(
                        "Angemeldet, das Token konnte aber nicht sicher gespeichert werden: ") +
-                   text(e.error.message());
+                   errorQText(e.error);
     }
     return {};
 }
@@ -162,7 +159,7 @@ QWidget* newStartTab(model::Session* session) {
                 status->setText(
                     removal ? QStringLiteral("Abgemeldet. Das Token konnte aber nicht aus dem "
                                              "System-Keyring entfernt werden: ") +
-                                  QString::fromStdString(removal.message())
+                                  errorQText(removal)
                             : QStringLiteral("Abgemeldet."));
             }
             // Other ways into "signed out" (no stored token, a failed sign-in) keep their text.

@@ -13,6 +13,7 @@
 #include "installer/installer.h"
 #include "systemcheck/systemcheck.h"
 #include "ui/diagnosis.h"
+#include "ui/errortext.h"
 #include "ui/firstframe.h"
 #include "ui/layouthelpers.h"
 #include "ui/systemchecktab.h"
@@ -31,6 +32,9 @@ struct RowLook {
 // First matching test wins.
 RowLook lookOf(const systemcheck::Result& r) {
     if (!r.Found) return {QStringLiteral("✗"), QStringLiteral("nicht gefunden"), true};
+    if (r.NoAnswerAfter.count() > 0) {
+        return {QStringLiteral("⚠"), QString::fromStdString(noAnswerText(r.NoAnswerAfter)), true};
+    }
     if (!r.Error.empty()) return {QStringLiteral("⚠"), QString::fromStdString(r.Error), true};
     if (!r.Version.empty()) return {QStringLiteral("✓"), QString::fromStdString(r.Version), false};
     return {QStringLiteral("✓"), QStringLiteral("gefunden"), false};

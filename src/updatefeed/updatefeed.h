@@ -1,3 +1,5 @@
+// updatefeed: asks the release feed whether a newer version is out.
+// Named after the feed it reads.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,5 @@
 #include "apierror/error.h"
+#include "ui/errortext.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,8 @@ TEST(Decode, TakesTheEnvelopeLenientlyAndBuildsTheText) {
         EXPECT_EQ(e->StatusCode, c.status);
         EXPECT_EQ(e->Code, c.code);
         EXPECT_EQ(e->Message, c.message);
-        EXPECT_EQ(e->text(), c.text);
-        EXPECT_EQ(err.message(), c.text);
+        EXPECT_EQ(e->text(), err.message());  // the log's words
+        EXPECT_EQ(ui::errorText(err), c.text);
     }
 }
 

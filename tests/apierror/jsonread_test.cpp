@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apierror/error.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -140,8 +141,9 @@ TEST(JsonRead, WrongTypeOrNoJsonFailsTheWholeReading) {
         const auto* e = r.error().as<apierror::ReadingError>();
         ASSERT_NE(e, nullptr) << r.error().message();
         // Starts with: where the JSON reader stopped is its own business.
-        EXPECT_EQ(e->detail.rfind(c.detail, 0), 0u) << e->detail;
-        EXPECT_EQ(r.error().message(), "Antwort des Dienstes nicht lesbar: " + e->detail);
+        EXPECT_EQ(
+            ui::errorText(r.error()).rfind("Antwort des Dienstes nicht lesbar: " + c.detail, 0), 0u)
+            << ui::errorText(r.error());
     }
 }
 
@@ -201,7 +203,7 @@ TEST(JsonRead, NestingIsLimited) {
         r = read(body);
         ASSERT_FALSE(r.ok());
         ASSERT_NE(r.error().as<apierror::ReadingError>(), nullptr) << r.error().message();
-        EXPECT_EQ(r.error().message(),
+        EXPECT_EQ(ui::errorText(r.error()),
                   "Antwort des Dienstes nicht lesbar: zu tief verschachtelt (mehr als 128 Ebenen)");
         // Cut off at the limit or not, too deep is the reason.
         EXPECT_EQ(read(body, true).error().message(), r.error().message());
@@ -220,7 +222,7 @@ TEST(JsonRead, ListsOfMoreThanTheLimitFail) {
 
     r = read(nulls(apierror::kMaxListItems + 1));
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(),
+    EXPECT_EQ(ui::errorText(r.error()),
               "Antwort des Dienstes nicht lesbar: \"items\": mehr als 100000 Einträge");
 }
 
@@ -235,7 +237,8 @@ TEST(JsonRead, AnswersOfMoreThanTheLimitOfValuesFail) {
     for (const bool truncated : {false, true}) {
         r = read(body + "0,0]}", truncated);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().message(), "Antwort des Dienstes nicht lesbar: mehr als 500000 Werte");
+        EXPECT_EQ(ui::errorText(r.error()),
+                  "Antwort des Dienstes nicht lesbar: mehr als 500000 Werte");
     }
 }
 
@@ -258,8 +261,8 @@ TEST(JsonRead, EndsWithTheRequest) {
     late.deadline = std::chrono::steady_clock::now();
     base::Error err = readItems(base::Context::background(), late);
     EXPECT_TRUE(err.is(httpclient::ErrTimeout)) << err.message();
-    EXPECT_EQ(err.message(),
-              "Antwort des Dienstes nicht lesbar: " + httpclient::ErrTimeout.message());
+    EXPECT_EQ(ui::errorText(err),
+              "Antwort des Dienstes nicht lesbar: Zeitüberschreitung beim Warten auf den Server");
 
     // The caller's context ended: recognisable as such, so a cancelled sign-in stays silent.
     const auto ctx = base::Context::withCancel(base::Context::background());
@@ -272,7 +275,7 @@ TEST(JsonRead, EndsWithTheRequest) {
     late.body = R"({"error":{"code":"c","message":"m","pad":[)" + big + "]}}";
     err = apierror::Decode(base::Context::background(), late);
     ASSERT_NE(err.as<apierror::Error>(), nullptr);
-    EXPECT_EQ(err.message(), "tidewillow-API-Fehler (500): ");
+    EXPECT_EQ(ui::errorText(err), "tidewillow-API-Fehler (500): ");
     late.deadline = std::chrono::steady_clock::time_point::max();
     EXPECT_EQ(apierror::Decode(base::Context::background(), late).message(), "m");
 }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "base/process.h"
+#include "ui/errortext.h"
 #include "win/wintestsupport.h"
 
 using namespace std::chrono_literals;
@@ -105,7 +106,7 @@ TEST_F(ProcessWin, KeepsStreamsApartAndReportsTheExitStatus) {
 
     auto failed = base::run(Context::background(), child({"talk", "3"}));
     ASSERT_TRUE(failed.error);
-    EXPECT_EQ(failed.error.message(), "Programm endete mit Status 3");
+    EXPECT_EQ(ui::errorText(failed.error), "Programm endete mit Status 3");
     EXPECT_EQ(failed.standardOutput, "out1\nout2\n");
 }
 
@@ -201,7 +202,7 @@ TEST_F(ProcessWin, UnknownProgramOrFolderIsAnError) {
     badDir.workDir = "C:\\gibt\\es\\nicht";
     const auto r = base::run(Context::background(), badDir);
     ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error.message().rfind("Programm konnte nicht gestartet werden: ", 0), 0u)
+    EXPECT_EQ(ui::errorText(r.error).rfind("Programm konnte nicht gestartet werden: ", 0), 0u)
         << r.error.message();
 }
 
@@ -213,7 +214,7 @@ TEST_F(ProcessWin, CmdChildOutputAndStatus) {
 
     const auto exit =
         base::run(Context::background(), Command{"cmd", {"/c", "exit 7"}, {}, {}, {}});
-    EXPECT_EQ(exit.error.message(), "Programm endete mit Status 7");
+    EXPECT_EQ(ui::errorText(exit.error), "Programm endete mit Status 7");
 }
 
 TEST_F(ProcessWin, CmdScriptFoundByBareName) {

@@ -8,6 +8,7 @@
 
 #include "browseropen/browseropen.h"
 #include "browseropen/shellexecute_win.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -88,9 +89,9 @@ TEST_F(BrowserOpenWin, ARefusedRequestIsAnError) {
         const base::Error err = browseropen::Open("C:\\fehlt");
         ASSERT_TRUE(err) << c.code;
         if (c.text) {
-            EXPECT_EQ(err.message(), c.text);
+            EXPECT_EQ(ui::errorText(err), c.text);
         } else {
-            EXPECT_FALSE(err.message().empty());
+            EXPECT_FALSE(ui::errorText(err).empty());
         }
     }
     answer = 33;  // anything above 32 is success

@@ -5,6 +5,7 @@
 #include "apierror/error.h"
 #include "apierror/jsonread.h"
 #include "support/httpserver.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -63,12 +64,12 @@ TEST(DeviceAuth, RequestCodeTakesOnly201) {
     const auto* e = code.error().as<apierror::Error>();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->StatusCode, 200);
-    EXPECT_EQ(code.error().message(), "tidewillow-API-Fehler (200): ");
+    EXPECT_EQ(ui::errorText(code.error()), "tidewillow-API-Fehler (200): ");
 
     server.on("POST", CodePath, Response{503, R"({"error":{"code":"down","message":"Wartung"}})"});
     code = client.RequestCode(bg());
     ASSERT_FALSE(code.ok());
-    EXPECT_EQ(code.error().message(), "Wartung");
+    EXPECT_EQ(ui::errorText(code.error()), "Wartung");
 
     server.on("POST", CodePath, Response{201, R"({"device_code":"dc","interval":"5"})"});
     code = client.RequestCode(bg());
@@ -143,15 +144,15 @@ TEST(DeviceAuth, PollOnceMapsTheAnswer) {
                 break;
             case AccessDenied:
                 EXPECT_EQ(r.err, deviceauth::ErrAccessDenied);
-                EXPECT_EQ(r.err.message(), "Anmeldung im Browser abgelehnt");
+                EXPECT_EQ(ui::errorText(r.err), "Anmeldung im Browser abgelehnt");
                 break;
             case Expired:
                 EXPECT_EQ(r.err, deviceauth::ErrExpired);
-                EXPECT_EQ(r.err.message(), "Gerätecode abgelaufen");
+                EXPECT_EQ(ui::errorText(r.err), "Gerätecode abgelaufen");
                 break;
             case ApiError:
                 ASSERT_NE(r.err.as<apierror::Error>(), nullptr) << r.err.message();
-                EXPECT_EQ(r.err.message(), c.text);
+                EXPECT_EQ(ui::errorText(r.err), c.text);
                 break;
             case Unreadable:
                 EXPECT_NE(r.err.as<apierror::ReadingError>(), nullptr) << r.err.message();
@@ -183,7 +184,7 @@ TEST(DeviceAuth, LogoutAcceptsAnyStatusBelow300) {
         } else {
             ASSERT_NE(err.as<apierror::Error>(), nullptr);
             EXPECT_EQ(err.as<apierror::Error>()->StatusCode, c.status);
-            EXPECT_EQ(err.message(), c.error);
+            EXPECT_EQ(ui::errorText(err), c.error);
         }
     }
     const auto received = server.requests().back();

@@ -11,6 +11,7 @@
 #include "deviceauth/client.h"
 #include "support/httpserver.h"
 #include "support/testenv.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST(PollToken, AFailureStillThereWhenTheCodeExpiresIsReturned) {
     RecordingClient rc(server);
     auto token = rc.client.PollToken(base::Context::background(), code(2, 0));
     ASSERT_FALSE(token.ok());
-    EXPECT_EQ(token.error().message(), "tidewillow-API-Fehler (502): bad_gateway");
+    EXPECT_EQ(ui::errorText(token.error()), "tidewillow-API-Fehler (502): bad_gateway");
     EXPECT_EQ(server.count("POST", TokenPath), 1u);
     EXPECT_TRUE(rc.recorded().empty());
 }
@@ -154,7 +155,7 @@ TEST(PollToken, StopsAtAFinalErrorWithoutRetrying) {
         RecordingClient rc(server);
         auto token = rc.client.PollToken(base::Context::background(), code(2));
         ASSERT_FALSE(token.ok());
-        EXPECT_EQ(token.error().message(), c.text);
+        EXPECT_EQ(ui::errorText(token.error()), c.text);
         EXPECT_EQ(server.count("POST", TokenPath), 2u);
     }
 

@@ -9,7 +9,7 @@
 #include "base/process.h"
 #include "base/worker.h"
 #include "devservice/browserconfirm.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "ui/mainwindow.h"
 
 namespace e2e {

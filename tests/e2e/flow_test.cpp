@@ -11,7 +11,7 @@
 #include <QTreeView>
 
 #include "demostage.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 
 namespace {
 

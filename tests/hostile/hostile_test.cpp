@@ -19,6 +19,7 @@
 #include "memory.h"
 #include "support/httpserver.h"
 #include "tidewillowapi/client.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST(HostileService, EveryCallEndsInTimeWithBoundedMemoryAndAShowableError) {
         server.on("GET", Path, c.answer);
         const Outcome out = listProjects(server);
         ASSERT_TRUE(out.err);
-        const std::string message = out.err.message();
+        const std::string message = ui::errorText(out.err);
         std::printf(
             "%s: %lld ms, peak growth %ld KiB: %s\n", c.name,
             (long long)std::chrono::duration_cast<std::chrono::milliseconds>(out.took).count(),
@@ -106,7 +107,7 @@ TEST(HostileService, EveryCallEndsInTimeWithBoundedMemoryAndAShowableError) {
                 break;
             case Expect::Timeout:
                 EXPECT_TRUE(out.err.is(httpclient::ErrTimeout)) << message;
-                EXPECT_EQ(message, transportPrefix + httpclient::ErrTimeout.message());
+                EXPECT_EQ(message, transportPrefix + ui::errorText(httpclient::ErrTimeout));
                 EXPECT_GE(out.took, Timeout);
                 break;
             case Expect::Transport:
@@ -202,14 +203,15 @@ TEST(HostileService, CostlyJsonIsReadInTimeAndWithinBoundedMemory) {
         // first, which is the other right end.
         const bool slow = hostile::underSanitizer();
         EXPECT_LT(out.took, Timeout + (slow ? 10s : 2s));
-        if (slow && out.err && out.err.message().find("Zeitüberschreitung") != std::string::npos) {
+        if (slow && out.err &&
+            ui::errorText(out.err).find("Zeitüberschreitung") != std::string::npos) {
             continue;
         }
         if (c.error.empty()) {
             EXPECT_FALSE(out.err) << out.err.message();
         } else {
             EXPECT_NE(out.err.as<apierror::ReadingError>(), nullptr) << out.err.message();
-            EXPECT_EQ(out.err.message(), c.error);
+            EXPECT_EQ(ui::errorText(out.err), c.error);
         }
         if (!hostile::underSanitizer()) {
             EXPECT_LT(out.peakGrowthKiB, long(200 * 1000));

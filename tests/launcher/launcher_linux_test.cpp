@@ -6,6 +6,7 @@
 
 #include "launcher/launcher.h"
 #include "support/testenv.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ TEST_F(LauncherStart, ToolPathFoundEarlierIsUsedAndAMissingToolIsAnError) {
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(waitForReceived(), dir + "\n-e\n/opt/codex/bin/codex\n");
 
-    EXPECT_EQ(launcher::OpenTerminal(dir, "claude", "").message(),
+    EXPECT_EQ(ui::errorText(launcher::OpenTerminal(dir, "claude", "")),
               "Programm \"claude\" wurde im Suchpfad nicht gefunden");
-    EXPECT_EQ(launcher::OpenTerminal(dir, "claude", "", "").message(),
+    EXPECT_EQ(ui::errorText(launcher::OpenTerminal(dir, "claude", "", "")),
               "Programm \"claude\" wurde im Suchpfad nicht gefunden");
 }
 
@@ -97,7 +98,7 @@ TEST_F(LauncherStart, NamedProgramIsStartedInTheFolderWithoutTheCommand) {
 }
 
 TEST_F(LauncherStart, ErrorWhenNothingCanBeStarted) {
-    EXPECT_EQ(launcher::OpenTerminal(projectDir(), "", "").message(),
+    EXPECT_EQ(ui::errorText(launcher::OpenTerminal(projectDir(), "", "")),
               "kein Terminalprogramm im Suchpfad gefunden");
     EXPECT_TRUE(launcher::OpenTerminal(projectDir(), "", "nosuchterm"));
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "launcher/unixforms.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(LauncherLinuxForms, EmptySettingTakesTheFirstEmulatorInOrder) {
 
     const auto none = launcher::linuxTerminalCommand("/p", "", "", pathWith({}));
     ASSERT_FALSE(none.ok());
-    EXPECT_EQ(none.error().message(), "kein Terminalprogramm im Suchpfad gefunden");
+    EXPECT_EQ(ui::errorText(none.error()), "kein Terminalprogramm im Suchpfad gefunden");
 }
 
 TEST(LauncherLinuxForms, NamedProgramIsStartedAsGivenInTheFolder) {

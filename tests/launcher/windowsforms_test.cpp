@@ -4,6 +4,7 @@
 
 #include "base/wincmdline.h"
 #include "launcher/windowsforms.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -131,14 +132,14 @@ TEST(LauncherWindowsForms, RefusesWhatCouldEndCmdsQuotingAndMissingShells) {
     for (const auto& c : refused) {
         const auto cmd = launcher::windowsTerminalCommand(c.dir, c.tool, c.program, fakeLookPath);
         ASSERT_FALSE(cmd.ok()) << c.dir << " " << c.tool << " " << c.program;
-        EXPECT_NE(cmd.error().message().find("unzulässiges Zeichen"), std::string::npos);
+        EXPECT_NE(ui::errorText(cmd.error()).find("unzulässiges Zeichen"), std::string::npos);
     }
     // A folder is never part of a command line of the shells: anything goes.
     EXPECT_TRUE(launcher::windowsTerminalCommand(R"(C:\a"b)", "", "", fakeLookPath).ok());
 
     const auto noWt = launcher::windowsTerminalCommand(R"(C:\p)", "", "wt", fakeLookPath);
     ASSERT_FALSE(noWt.ok());
-    EXPECT_EQ(noWt.error().message(), "Programm \"wt\" wurde im Suchpfad nicht gefunden");
+    EXPECT_EQ(ui::errorText(noWt.error()), "Programm \"wt\" wurde im Suchpfad nicht gefunden");
 }
 
 }  // namespace

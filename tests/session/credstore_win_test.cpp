@@ -12,7 +12,7 @@
 
 #include "keyringtest.h"
 #include "session/credstore.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 
 namespace {
 

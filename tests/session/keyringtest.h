@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "session/session.h"
+#include "session/tokenstore.h"
 
 // For tests that write the real token entry: they start and end with no entry stored. On Linux
 // they run only in the private keyring session of scripts/with-test-keyring, never against the

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/context.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 
 namespace {
 

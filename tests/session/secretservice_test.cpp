@@ -18,7 +18,7 @@
 #include "base/context.h"
 #include "base/process.h"
 #include "keyringtest.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "support/testenv.h"
 
 using namespace std::chrono_literals;

@@ -5,6 +5,7 @@
 
 #include "support/testenv.h"
 #include "systemcheck/systemcheck.h"
+#include "ui/errortext.h"
 
 using namespace std::chrono_literals;
 using systemcheck::Result;
@@ -58,9 +59,9 @@ TEST_F(SystemCheckQuery, QueryThatNeverEndsIsKilledAtTheLimit) {
     const Result r = systemcheck::checkOne({"Hang", {"hang"}, {"--version"}}, 300ms);
     EXPECT_TRUE(r.Found);
     EXPECT_EQ(r.Version, "");
-    EXPECT_EQ(r.Error, "keine Antwort nach 300 ms");
-    EXPECT_EQ(systemcheck::noAnswerText(systemcheck::kVersionQueryLimit),
-              "keine Antwort nach 10 s");
+    EXPECT_EQ(r.NoAnswerAfter, 300ms);
+    EXPECT_EQ(ui::noAnswerText(r.NoAnswerAfter), "keine Antwort nach 300 ms");
+    EXPECT_EQ(ui::noAnswerText(systemcheck::kVersionQueryLimit), "keine Antwort nach 10 s");
 }
 
 TEST_F(SystemCheckQuery, FirstNameFoundDecidesEvenWhenItFails) {

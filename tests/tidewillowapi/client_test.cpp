@@ -8,6 +8,7 @@
 #include "apierror/jsonread.h"
 #include "support/httpserver.h"
 #include "support/testenv.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST(TidewillowApi, OtherStatusesAreApiErrors) {
             const auto* e = err.as<apierror::Error>();
             ASSERT_NE(e, nullptr) << err.message();
             EXPECT_EQ(e->StatusCode, c.status);
-            EXPECT_EQ(err.message(), c.text);
+            EXPECT_EQ(ui::errorText(err), c.text);
         }
     }
 }

@@ -6,7 +6,7 @@
 #include <QLabel>
 
 #include "base/worker.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "ui/mainwindow.h"
 #include "uitest.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/projectlist.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "ui/tabs.h"
 #include "uitest.h"
 

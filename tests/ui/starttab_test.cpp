@@ -5,7 +5,7 @@
 
 #include <signal.h>
 #include "base/process.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "ui/mainwindow.h"
 #include "ui/root.h"
 #include "ui/tabs.h"

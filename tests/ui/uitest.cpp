@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "base/worker.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 
 namespace uitest {
 

@@ -11,7 +11,7 @@
 #include <QLabel>
 
 #include "model/session.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "support/testenv.h"
 #include "support/widgetfind.h"
 #include "ui/services.h"

@@ -1,4 +1,4 @@
-#include "session/session.h"
+#include "session/tokenstore.h"
 
 #include "base/appid.h"
 #include "session/credstore.h"
