@@ -21,6 +21,7 @@
 #include "ui/confirm.h"
 #include "ui/layouthelpers.h"
 #include "ui/projectrow.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -31,10 +32,6 @@ const char* const kConflictPrompt =
     "keinen Commit und lade nichts hoch. Erkläre mir zum Schluss kurz, was du entschieden hast.";
 
 namespace {
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QString kindText(gitclone::ConflictKind kind) {
     // In the order of gitclone::ConflictKind.
@@ -257,7 +254,7 @@ class ConflictDialog : public QDialog {
         const std::string& toolPath = what == model::Launch::Codex ? tools.codex : tools.claude;
         const base::Error err =
             launcher::OpenTerminal(folder_, command, terminalProgram(), toolPath, kConflictPrompt);
-        showMessage(err ? launchFailureText(what, err.message()) : QString());
+        showMessage(err ? launchFailureText(what, errorText(err)) : QString());
     }
 
     void showMessage(const QString& shown) {
@@ -333,7 +330,7 @@ class ConflictDialog : public QDialog {
         }
         if (!target.empty()) {
             if (base::Error err = services_.open(target)) {
-                shown = QStringLiteral("Konnte nicht geöffnet werden: ") + text(err.message());
+                shown = QStringLiteral("Konnte nicht geöffnet werden: ") + errorQText(err);
             }
         }
         showMessage(shown);

@@ -12,14 +12,11 @@
 #include "ui/confirm.h"
 #include "ui/gittext.h"
 #include "ui/layouthelpers.h"
+#include "ui/text.h"
 
 namespace ui {
 
 namespace {
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 const QString kMergeConflict = QStringLiteral(
     "Git konnte deine lokalen Änderungen nicht automatisch mit den Änderungen aus dem Projekt "
@@ -109,7 +106,7 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
         case Outcome::ResolveFailed:
             return clipStatus(gitErrorText(r.error));
         case Outcome::LaunchFailed:
-            return clipStatus(launchFailureText(r.launch, r.error.message()));
+            return clipStatus(launchFailureText(r.launch, errorText(r.error)));
         case Outcome::UploadHeld:
             return clipStatus(heldUploadText(r.error));
         case Outcome::HeldBackChangedOnline:

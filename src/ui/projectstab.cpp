@@ -19,14 +19,11 @@
 #include "ui/layouthelpers.h"
 #include "ui/projectrow.h"
 #include "ui/tabs.h"
+#include "ui/text.h"
 
 namespace ui {
 
 namespace {
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // Rows are built and removed this many at a time, each batch in its own turn of the event loop,
 // so a long list never holds up the window.
@@ -40,8 +37,7 @@ QString listStatusText(const model::ListStatus& s) {
         case Kind::Loading:
             return QStringLiteral("Lade Projekte…");
         case Kind::LoadFailed:
-            return QStringLiteral("Projekte konnten nicht geladen werden: ") +
-                   text(s.error.message());
+            return QStringLiteral("Projekte konnten nicht geladen werden: ") + errorQText(s.error);
         case Kind::Empty:
             return QStringLiteral("Noch keine Projekte. Lege eines auf der tidewillow-Website an.");
         case Kind::Loaded: {
@@ -49,7 +45,7 @@ QString listStatusText(const model::ListStatus& s) {
             if (s.accountError) {
                 line +=
                     QStringLiteral(" Hinweis: GitLab-Zugangsdaten konnten nicht geladen werden (") +
-                    text(s.accountError.message()) +
+                    errorQText(s.accountError) +
                     QStringLiteral("), Klonen/Synchronisieren könnten nach Zugangsdaten fragen.");
             }
             return line;
