@@ -28,7 +28,7 @@
 #include "devservice/devservice.h"
 #include "frontservice.h"
 #include "measure.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "stallprobe.h"
 #include "ui/mainwindow.h"
 #include "uiwait.h"

@@ -1,3 +1,5 @@
+// model: the application's own state below the widgets: the session, the project list, its
+// jobs and state reads, the installation queue. Named for its role: the views only show it.
 #pragma once
 
 #include <chrono>

@@ -16,7 +16,7 @@
 #include "base/worker.h"
 #include "config/config.h"
 #include "launcher/launcher.h"
-#include "session/session.h"
+#include "session/tokenstore.h"
 #include "ui/conflictdialog.h"
 #include "ui/mainwindow.h"
 #include "ui/projectrow.h"
