@@ -136,14 +136,15 @@ void ProjectList::clearAll() {
     // Every network run of the session ends now (a git step that writes finishes first).
     sessionContext_.cancel();
     sessionContext_ = base::Context::withCancel(base::appContext());
-    for (const auto& job : std::vector(jobs_)) job->end();
-    // A job still finishing its step belongs to no row any more; it keeps its folder until then.
-    running_.clear();
-    refresher_.clear();
     credentials_ = {};
-    if (rows_.empty()) return;
+    refresher_.clear();
+    running_.clear();
+    // The rows go first: a job that ends now starts no state read for a row of this session.
+    const bool hadRows = !rows_.empty();
     rows_.clear();
-    emit reset();
+    // A job still finishing its step belongs to no row any more; it keeps its folder until then.
+    for (const auto& job : std::vector(jobs_)) job->end();
+    if (hadRows) emit reset();
 }
 
 void ProjectList::reload() {
