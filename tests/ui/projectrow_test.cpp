@@ -137,6 +137,23 @@ class ProjectRowTest : public uitest::ScreenTest {
     }
     QString syncUntilTheRemoteSends(int seconds);
     // The commit dialog once it lists the changes (they are checked in a worker first).
+    // The window waits for git on close as the main window does; returns its note.
+    QLabel* waitForGitOnClose() {
+        auto* note = new QLabel(QStringLiteral("Warte, bis Git fertig ist…"), window.get());
+        note->hide();
+        ui::closeWhenGitIsDone(window.get(), projects, note);
+        return note;
+    }
+    // Closes the window while git writes: it stays open with the note until the step has
+    // finished, then closes; no lock is left and no job runs.
+    void closeWhileGitWrites(QLabel* note) {
+        window->close();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(note->isVisible());
+        TW_ASSERT_EVENTUALLY(!window->isVisible());
+        EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
+        EXPECT_EQ(projects->at(0)->running(), model::Operation::None);
+    }
     QDialog* commitDialog() {
         QDialog* d = nullptr;
         testenv::waitUntil([&] {
@@ -785,20 +802,13 @@ TEST_F(ConflictTest, ClosingDuringAStepWaitsForItAndLeavesNoLock) {
     const QString adding = path("adding");
     git({"config", "filter.slow.clean", "touch '" + adding + "'; sleep 1; cat"}, folder());
     writeFile(folder() + "/.git/info/attributes", "README.md filter=slow\n");
-    auto* note = new QLabel(QStringLiteral("Warte, bis Git fertig ist…"), window.get());
-    note->hide();
-    ui::closeWhenGitIsDone(window.get(), projects, note);
+    QLabel* note = waitForGitOnClose();
     QDialog* d = openAssistant();
     ASSERT_TRUE(d);
     TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
     uitest::button(d, "Meine Version behalten")->click();
     TW_ASSERT_EVENTUALLY(QFileInfo::exists(adding));
-    window->close();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(note->isVisible());
-    TW_ASSERT_EVENTUALLY(!window->isVisible());
-    EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
-    EXPECT_EQ(projects->at(0)->running(), model::Operation::None);
+    closeWhileGitWrites(note);
     // The step finished whole: the file is resolved, the merge waits to be concluded.
     EXPECT_EQ(git({"diff", "--name-only", "--diff-filter=U"}, folder()), "");
     EXPECT_TRUE(QFileInfo::exists(folder() + "/.git/MERGE_HEAD"));
@@ -978,9 +988,7 @@ TEST_F(ProjectRowTest, EndingASyncWhileGitWritesLeavesNoLock) {
     TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell");
     git({"config", "filter.slow.clean", "sleep 1; cat"}, folder());
     writeFile(folder() + "/.gitattributes", "*.txt filter=slow\n");
-    auto* note = new QLabel(QStringLiteral("Warte, bis Git fertig ist…"), window.get());
-    note->hide();
-    ui::closeWhenGitIsDone(window.get(), projects, note);
+    QLabel* note = waitForGitOnClose();
 
     for (const char* how : {"Abbrechen", "Fenster schließen"}) {
         SCOPED_TRACE(how);
@@ -995,14 +1003,10 @@ TEST_F(ProjectRowTest, EndingASyncWhileGitWritesLeavesNoLock) {
         if (std::string(how) == "Abbrechen") {
             uitest::button(row, "Abbrechen")->click();
             TW_ASSERT_EVENTUALLY(status() == "Abgebrochen.");
+            EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
         } else {
-            window->close();
-            EXPECT_TRUE(window->isVisible());
-            EXPECT_TRUE(note->isVisible());
-            TW_ASSERT_EVENTUALLY(!window->isVisible());
+            closeWhileGitWrites(note);
         }
-        EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
-        EXPECT_EQ(projects->at(0)->running(), model::Operation::None);
     }
     window->show();
     git({"config", "filter.slow.clean", "cat"}, folder());
@@ -1029,14 +1033,13 @@ TEST_F(ProjectRowTest, ClosingDuringTheStateReadClosesAtOnceAndLeavesNoLock) {
     // Same size, other content: only the filtered content tells git that it changed.
     const qint64 size = QFileInfo(folder() + "/README.md").size();
     writeFile(folder() + "/README.md", QByteArray(size - 1, 'x') + "\n");
-    auto* note = new QLabel(QStringLiteral("Warte, bis Git fertig ist…"), window.get());
-    note->hide();
-    ui::closeWhenGitIsDone(window.get(), projects, note);
+    QLabel* note = waitForGitOnClose();
     reload();
     TW_ASSERT_EVENTUALLY(QFileInfo::exists(reading));
     EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
     window->close();
     EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(note->isVisible());
     EXPECT_FALSE(QFileInfo::exists(folder() + "/.git/index.lock"));
     // The read was ended at once; the next one reads the change.
     window->show();
