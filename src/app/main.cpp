@@ -89,11 +89,14 @@ int main(int argc, char** argv) {
     applog::info("end");
     applog::stop();
 #ifdef Q_OS_WIN
-    // Everything that keeps the user's data has ended and the settings are written: the process
-    // ends here. Tearing down Qt's global state beside its own helper threads has been seen to
-    // fault or hang at this point on Windows builds, after all work was done.
+    // Everything that keeps the user's data has ended, the log is closed and the settings are
+    // written: the process ends here, without unloading its libraries. Tearing down Qt's global
+    // state beside its own helper threads, or Qt's libraries detaching from them (which ExitProcess
+    // and so std::_Exit still do), has been seen to fault or hang at this point, after all work
+    // was done.
     prefs->sync();
     std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(rc));
     std::_Exit(rc);
 #else
     return rc;
