@@ -29,9 +29,10 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="tidewillow-smoke.") as work:
         env = dict(os.environ, HOME=work, USERPROFILE=work)
-        # A run that does not end is tried once more and said on standard error: under Wine the
-        # release program has been seen to fault now and then at its very end (after the report),
-        # and Wine's debugger then keeps it from ending. The fault itself is an open item.
+        # A run that does not end is tried once more and said on standard error. Under Wine the
+        # release program hung now and then at its very end, after the report, while Qt's
+        # libraries detached; it now ends with TerminateProcess, and the warning shows at once
+        # if such a hang comes back.
         for attempt in (1, 2):
             try:
                 run = subprocess.run(command + ["--smoke-report", "smoke.json"], cwd=work,
