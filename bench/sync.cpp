@@ -111,12 +111,12 @@ class BenchHost : public QObject, public model::JobHost {
 
   private:
     base::Context session_ = base::Context::withCancel(base::appContext());
-    model::StateRefresher refresher_{*this, [](const model::RecordPtr&) { return true; },
-                                     [this](const model::RecordPtr& record) {
-                                         if (!record->gitState)
-                                             error_ = base::Error::make("the state was not read");
-                                         loop_.quit();
-                                     }};
+    model::StateRefresher refresher_{
+        *this, [](const model::RecordPtr&) { return true; },
+        [this](const model::RecordPtr& record, const std::string&, const void*) {
+            if (!record || !record->gitState) error_ = base::Error::make("the state was not read");
+            loop_.quit();
+        }};
     QEventLoop loop_;
     std::string message_;
     base::Error error_;

@@ -2,6 +2,7 @@
 
 #include <QTemporaryFile>
 
+#include "base/fspath.h"
 #include "gitclone/internal.h"
 #include "gitclone/refs.h"
 #include "gitclone/upload.h"
@@ -32,7 +33,7 @@ class PathspecFile {
 };
 
 std::vector<std::string> literal(std::vector<std::string> args, const PathspecFile& specs) {
-    args.insert(args.begin(), "--literal-pathspecs");
+    args = gitclone::literal(std::move(args));
     args.push_back(specs.option());
     args.push_back("--pathspec-file-nul");
     return args;
@@ -40,8 +41,7 @@ std::vector<std::string> literal(std::vector<std::string> args, const PathspecFi
 
 bool exists(const std::string& dir, const char* name) {
     std::error_code ec;
-    return std::filesystem::exists(
-        std::filesystem::path(std::u8string(dir.begin(), dir.end())) / name, ec);
+    return std::filesystem::exists(base::fsPath(dir) / name, ec);
 }
 
 }  // namespace
@@ -104,15 +104,14 @@ base::Error CommitPaths(const base::Context& ctx, const std::string& dir,
         runGit(own, {Step::Add, dir, {"rev-parse", "--git-path", "tidewillow-commit.index"}});
     if (!indexPath.ok()) return indexPath.error();
     std::string index = indexPath->out.substr(0, indexPath->out.find('\n'));
-    if (!std::filesystem::path(std::u8string(index.begin(), index.end())).is_absolute()) {
+    if (!base::fsPath(index).is_absolute()) {
         index = dir + "/" + index;
     }
     struct Removed {
         std::string path;
         ~Removed() {
             std::error_code ec;
-            std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                                    ec);
+            std::filesystem::remove(base::fsPath(path), ec);
         }
     } removeAfterwards{index};
     const EnvList ownIndex = {{"GIT_INDEX_FILE", index}};

@@ -19,12 +19,6 @@ std::vector<std::string> fields(const std::string& out) {
     return result;
 }
 
-// Pathspecs are taken as they are: a file named "*.txt" means that one file.
-std::vector<std::string> literal(std::vector<std::string> args) {
-    args.insert(args.begin(), "--literal-pathspecs");
-    return args;
-}
-
 // Which stages (1 base, 2 ours, 3 theirs) each unmerged path has, in git's order.
 base::Result<std::vector<std::pair<std::string, int>>> unmergedStages(const base::Context& ctx,
                                                                       const std::string& dir) {

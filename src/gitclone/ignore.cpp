@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/fspath.h"
 #include "gitclone/internal.h"
 #include "gitclone/upload.h"
 
@@ -27,7 +28,7 @@ std::string IgnoreLine(const std::string& path) {
 }
 
 base::Result<bool> AppendIgnore(const std::string& dir, const std::vector<std::string>& lines) {
-    const auto file = std::filesystem::path(std::u8string(dir.begin(), dir.end())) / ".gitignore";
+    const auto file = base::fsPath(dir) / ".gitignore";
     std::string text;
     {
         std::ifstream in(file, std::ios::binary);

@@ -106,6 +106,11 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call);
 // A question whose "no" is git's exit status 1 ("rev-parse -q --verify", "symbolic-ref -q"):
 // the first line of the answer, nothing for "no", and an error for any other end (a deadline, a
 // cancel, a folder that is no working copy), which must never pass for "no".
+// One git run whose output is not needed: its error, or none.
+base::Error runStep(const base::Context& ctx, Step step, const std::string& dir,
+                    std::vector<std::string> args);
+// Pathspecs are taken as they are: a file named "*.txt" means that one file.
+std::vector<std::string> literal(std::vector<std::string> args);
 base::Result<std::optional<std::string>> askGit(const base::Context& ctx, GitRun call);
 
 // The failure of a call made without git on the search path.

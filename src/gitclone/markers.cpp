@@ -5,13 +5,13 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/fspath.h"
 #include "gitclone/internal.h"
 
 namespace gitclone {
 
 bool HoldsConflictMarkers(const std::string& file) {
-    std::ifstream in(std::filesystem::path(std::u8string(file.begin(), file.end())),
-                     std::ios::binary);
+    std::ifstream in(base::fsPath(file), std::ios::binary);
     if (!in) return false;
     int seen = 0;  // 0: none yet, 1: "<<<<<<< " seen, 2: "=======" after it
     std::string line;
@@ -41,10 +41,6 @@ std::vector<std::string> PathsAnAbortResets(const WorkingStatus& status) {
 
 namespace {
 
-std::filesystem::path fsPath(const std::string& s) {
-    return std::filesystem::path(std::u8string(s.begin(), s.end()));
-}
-
 std::string readAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -72,7 +68,7 @@ std::vector<std::string> comparable(const std::string& text) {
 base::Result<bool> EditedSinceConflict(const base::Context& ctx, const std::string& dir,
                                        const std::string& path) {
     if (!Available()) return notInstalled(Step::Conflicts);
-    const auto file = fsPath(dir) / fsPath(path);
+    const auto file = base::fsPath(dir) / base::fsPath(path);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return false;  // nothing there to overwrite
     // The stages as temporary files in the working copy: "base ours theirs\tpath", "." missing.
@@ -86,7 +82,7 @@ base::Result<bool> EditedSinceConflict(const base::Context& ctx, const std::stri
     fields >> names[0] >> names[1] >> names[2];
     std::vector<std::filesystem::path> temps;
     for (const auto& n : names) {
-        if (!n.empty() && n != ".") temps.push_back(fsPath(dir) / fsPath(n));
+        if (!n.empty() && n != ".") temps.push_back(base::fsPath(dir) / base::fsPath(n));
     }
     struct Cleanup {
         std::vector<std::filesystem::path>& files;
@@ -104,7 +100,7 @@ base::Result<bool> EditedSinceConflict(const base::Context& ctx, const std::stri
         if (base.empty() || base == ".") {
             // Added on both sides: merged against nothing.
             base = ".merge_empty_base";
-            temps.push_back(fsPath(dir) / fsPath(base));
+            temps.push_back(base::fsPath(dir) / base::fsPath(base));
             std::ofstream(temps.back(), std::ios::binary).flush();
         }
         auto merged = runGit(ctx, {Step::Conflicts,
@@ -119,7 +115,7 @@ base::Result<bool> EditedSinceConflict(const base::Context& ctx, const std::stri
         expected = merged->out;
     } else {
         // One side deleted it: git left the other side's content.
-        expected = readAll(fsPath(dir) / fsPath(ours ? names[1] : names[2]));
+        expected = readAll(base::fsPath(dir) / base::fsPath(ours ? names[1] : names[2]));
     }
     return comparable(readAll(file)) != comparable(expected);
 }

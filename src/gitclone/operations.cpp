@@ -21,11 +21,6 @@ base::Result<bool> listsSomething(const base::Context& ctx, Step step, const std
     return !out->out.empty();
 }
 
-base::Error runStep(const base::Context& ctx, Step step, const std::string& dir,
-                    std::vector<std::string> args) {
-    return runGit(ctx, {step, dir, std::move(args)}).error();
-}
-
 }  // namespace
 
 base::Error Merge(const base::Context& ctx, const std::string& dir) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/fspath.h"
 #include "gitclone/gitclone.h"
 #include "gitclone/internal.h"
 
@@ -15,12 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fsPath(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
-}
-
 fs::path gitDir(const std::string& dir) {
-    return fsPath(dir) / ".git";
+    return base::fsPath(dir) / ".git";
 }
 
 std::optional<std::string> readText(const fs::path& p) {
@@ -151,7 +148,7 @@ std::optional<std::string> RefCommit(const std::string& dir, const std::string& 
     std::string name = ref;
     for (int hops = 0; hops < 5; ++hops) {
         if (name.find("..") != std::string::npos) return std::nullopt;
-        if (const auto loose = readText(gitDir(dir) / fsPath(name))) {
+        if (const auto loose = readText(gitDir(dir) / base::fsPath(name))) {
             const std::string line = firstLine(*loose);
             if (isHash(line)) return line;
             if (!line.starts_with("ref: ")) return std::nullopt;
@@ -196,6 +193,10 @@ bool MergeHeadExists(const std::string& dir) {
     return fs::exists(gitDir(dir) / "MERGE_HEAD", ec);
 }
 
+std::filesystem::path IndexLockPath(const std::string& dir) {
+    return gitDir(dir) / "index.lock";
+}
+
 std::optional<std::string> OriginURL(const std::string& dir) {
     return configGet(dir, "remote", "origin", "url");
 }
@@ -210,7 +211,7 @@ bool SameRepository(const std::string& a, const std::string& b) {
 
 FolderKind ClassifyFolder(const std::string& dir, const std::string& projectURL) {
     std::error_code ec;
-    const fs::path p = fsPath(dir);
+    const fs::path p = base::fsPath(dir);
     if (!fs::exists(p, ec)) return FolderKind::Missing;
     if (!fs::exists(p / ".git", ec)) return FolderKind::Plain;
     const auto origin = OriginURL(dir);

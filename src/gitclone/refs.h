@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ std::optional<std::string> RefCommit(const std::string& dir, const std::string& 
 std::optional<std::string> FetchedCommit(const std::string& dir);
 // True while a merge is unfinished (MERGE_HEAD).
 bool MergeHeadExists(const std::string& dir);
+
+// .git/index.lock of the working copy: there while git writes its index.
+std::filesystem::path IndexLockPath(const std::string& dir);
 
 // remote.origin.url of the working copy's .git/config; nothing when the folder has no .git
 // folder, the config cannot be read, or it names no origin.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/fspath.h"
 #include "base/process.h"
 #include "gitclone/internal.h"
 #include "gitclone/refs.h"
@@ -95,7 +96,7 @@ const char* failureName(Failure f) {
 
 // The folder whose parent stops git's search for a repository.
 std::filesystem::path workingCopy(const std::string& dir) {
-    auto p = std::filesystem::path(std::u8string(dir.begin(), dir.end())).lexically_normal();
+    auto p = base::fsPath(dir).lexically_normal();
     if (!p.has_filename()) p = p.parent_path();
     return p;
 }
@@ -248,6 +249,17 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
         return gitError(call.step, Failure::DubiousOwnership, std::move(detail), out.error);
     }
     return gitError(call.step, Failure::GitFailed, std::move(detail), out.error);
+}
+
+base::Error runStep(const base::Context& ctx, Step step, const std::string& dir,
+                    std::vector<std::string> args) {
+    return runGit(ctx, {step, dir, std::move(args)}).error();
+}
+
+// Pathspecs are taken as they are: a file named "*.txt" means that one file.
+std::vector<std::string> literal(std::vector<std::string> args) {
+    args.insert(args.begin(), "--literal-pathspecs");
+    return args;
 }
 
 base::Result<std::optional<std::string>> askGit(const base::Context& ctx, GitRun call) {

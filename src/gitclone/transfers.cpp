@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/fspath.h"
 #include "base/removetree.h"
 #include "gitclone/internal.h"
 #include "gitclone/refs.h"
@@ -14,10 +15,6 @@ namespace {
 
 bool isBlank(const std::string& s) {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-std::filesystem::path fsPath(const std::string& s) {
-    return std::filesystem::path(std::u8string(s.begin(), s.end()));
 }
 
 // A clone whose target this call created: removed again unless released after success.
@@ -36,11 +33,6 @@ class CreatedFolder {
     std::filesystem::path path_;
 };
 
-base::Error runStep(const base::Context& ctx, Step step, const std::string& dir,
-                    std::vector<std::string> args) {
-    return runGit(ctx, {step, dir, std::move(args)}).error();
-}
-
 // What a fetch or push into an existing working copy checks first; the remote to use.
 base::Result<AuthenticatedRemote> transferTo(const base::Context& ctx, Step step,
                                              const std::string& dir, const std::string& rawURL,
@@ -58,7 +50,7 @@ base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std
                   Credentials creds, ProgressFn progress) {
     if (!Available()) return notInstalled(Step::Clone);
     std::error_code ec;
-    const auto targetPath = fsPath(target);
+    const auto targetPath = base::fsPath(target);
     // Anything there, even a plain file, stops the clone; a failed query lets git decide.
     if (std::filesystem::exists(targetPath, ec) && !ec) {
         return gitError(Step::Clone, Failure::TargetExists, target);

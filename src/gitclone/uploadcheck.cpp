@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/fspath.h"
 #include "gitclone/internal.h"
 #include "gitclone/upload.h"
 
@@ -117,8 +118,7 @@ ChangeLine::Kind lineKind(StatusEntry::Kind k) {
 }
 
 std::filesystem::path fsPath(const std::string& dir, const std::string& rel) {
-    return std::filesystem::path(std::u8string(dir.begin(), dir.end())) /
-           std::filesystem::path(std::u8string(rel.begin(), rel.end()));
+    return base::fsPath(dir) / base::fsPath(rel);
 }
 
 }  // namespace

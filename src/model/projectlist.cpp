@@ -56,7 +56,9 @@ ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
       prefs_(prefs),
       refresher_(
           host(), [this](const RecordPtr& r) { return takeFolder(r); },
-          [this](const RecordPtr& r) { readEnded(r); }) {
+          [this](const RecordPtr& r, const std::string& folder, const void* owner) {
+              readEnded(r, folder, owner);
+          }) {
     connect(session_, &Session::stateChanged, this, &ProjectList::onSessionChanged);
     // A tool installed from the system check is offered at once.
     connect(InstallQueue::instance(), &InstallQueue::finished, this, [this] { refreshTools(); });
@@ -307,11 +309,15 @@ bool ProjectList::takeFolder(const RecordPtr& record) {
 }
 
 void ProjectList::releaseFolder(const RecordPtr& record) {
-    if (!folders_.release(record->folder, record.get())) return;
+    releaseFolder(record->folder, record.get());
+}
+
+void ProjectList::releaseFolder(const std::string& folder, const void* owner) {
+    if (!folders_.release(folder, owner)) return;
     // A row of the same folder that waited (a record made by a reload or a new sign-in) reads
     // its state now.
     for (const auto& other : rows_) {
-        if (other != record && other->folder == record->folder) {
+        if (other.get() != owner && other->folder == folder) {
             queueStateRefresh(other);
             changed(other);
         }
@@ -323,14 +329,14 @@ void ProjectList::queueStateRefresh(const RecordPtr& record) {
     refresher_.queue(record);
 }
 
-void ProjectList::readEnded(const RecordPtr& record) {
+void ProjectList::readEnded(const RecordPtr& record, const std::string& folder, const void* owner) {
     // Kept, not dropped: a job asked for meanwhile starts when the last read of the folder ends.
-    if (record->job && !record->job->started() && !refresher_.reading(*record)) {
+    if (record && record->job && !record->job->started() && !refresher_.reading(*record)) {
         const auto job = record->job;
         job->start();
     }
-    releaseFolder(record);
-    changed(record);
+    releaseFolder(folder, owner);
+    if (record) changed(record);
 }
 
 void ProjectList::refreshTools() {
@@ -484,10 +490,7 @@ void ProjectList::removeStaleLock(const std::string& key) {
         folders_.heldByOther(record->folder, record.get()) || refresher_.reading(*record))
         return;
     std::error_code ec;
-    std::filesystem::remove(
-        std::filesystem::path(std::u8string(record->folder.begin(), record->folder.end())) /
-            ".git" / "index.lock",
-        ec);
+    std::filesystem::remove(gitclone::IndexLockPath(record->folder), ec);
     record->staleLock = false;
     changed(record);
     queueStateRefresh(record);

@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "gitclone/refs.h"
 #include "gitclone/status.h"
 
 namespace model {
 
-namespace {
-
-bool indexLocked(const std::string& folder) {
-    std::error_code ec;
-    return std::filesystem::exists(
-        std::filesystem::path(std::u8string(folder.begin(), folder.end())) / ".git" / "index.lock",
-        ec);
-}
-
-}  // namespace
-
 StateRefresher::StateRefresher(JobHost& host, std::function<bool(const RecordPtr&)> take,
-                               std::function<void(const RecordPtr&)> ended)
+                               Ended ended)
     : host_(host), take_(std::move(take)), ended_(std::move(ended)) {}
 
 bool StateRefresher::refreshing(const ProjectRecord& record) const {
@@ -62,10 +52,11 @@ void StateRefresher::startQueued() {
         ++running_;
         const bool fetch = record->refreshFetch && !record->project.GitURL.empty();
         record->refreshFetch = true;
-        base::startWorker([post = host_.uiPost(), this, record, generation = generation_,
-                           folder = record->folder, url = record->project.GitURL,
-                           credentials = host_.credentials(), limit = host_.stepLimit(),
-                           session = host_.sessionContext(), fetch] {
+        base::startWorker([post = host_.uiPost(), alive = std::weak_ptr(alive_),
+                           of = Read{record, record.get(), record->folder},
+                           generation = generation_, folder = record->folder,
+                           url = record->project.GitURL, credentials = host_.credentials(),
+                           limit = host_.stepLimit(), session = host_.sessionContext(), fetch] {
             // Only refs/remotes/origin/* move: nothing is merged here. Not after the app's own
             // synchronisation, which has just fetched.
             bool online = true;
@@ -81,36 +72,51 @@ void StateRefresher::startQueued() {
                 if (!online) read->onlineKnown = false;
             }
             // No git of ours runs here now: a lock left is someone else's.
-            const bool locked = indexLocked(folder);
-            // The list (and this refresher, which it owns) exists when the closure runs.
-            post([this, record, generation, read, locked] {
-                refreshing_.erase(record.get());
-                if (read) record->gitState = read;
-                record->staleLock = locked;
-                if (generation == generation_) --running_;
-                ended_(record);
-                if (generation == generation_) startQueued();
+            std::error_code ec;
+            const bool locked = std::filesystem::exists(gitclone::IndexLockPath(folder), ec);
+            post([alive, of, generation, read, locked] {
+                if (auto self = alive.lock()) (*self)->refreshed(of, generation, read, locked);
             });
         });
     }
 }
 
+void StateRefresher::refreshed(const Read& read, int generation,
+                               std::optional<gitclone::State> state, bool locked) {
+    refreshing_.erase(read.key);
+    if (generation == generation_) --running_;
+    const RecordPtr record = read.record.lock();
+    if (record) {
+        if (state) record->gitState = state;
+        record->staleLock = locked;
+    }
+    ended_(record, read.folder, read.key);
+    if (generation == generation_) startQueued();
+}
+
 void StateRefresher::readConflicts(const RecordPtr& record) {
     if (readingConflicts_.contains(record.get()) || !take_(record)) return;
     readingConflicts_.insert(record.get());
-    base::startWorker([post = host_.uiPost(), this, record, folder = record->folder,
+    base::startWorker([post = host_.uiPost(), alive = std::weak_ptr(alive_),
+                       of = Read{record, record.get(), record->folder}, folder = record->folder,
                        limit = host_.stepLimit(), session = host_.sessionContext()] {
         const auto step = base::Context::withTimeout(session, limit);
         auto files = gitclone::ConflictedFiles(step, folder);
         std::optional<std::vector<gitclone::ConflictedFile>> read;
         if (files.ok()) read = std::move(files).value();
-        post([this, record, read = std::move(read)] {
-            readingConflicts_.erase(record.get());
-            // A step started meanwhile reads the files itself.
-            if (read && !record->job) record->conflicts = read;
-            ended_(record);
+        post([alive, of, read = std::move(read)] {
+            if (auto self = alive.lock()) (*self)->conflictsRead(of, read);
         });
     });
+}
+
+void StateRefresher::conflictsRead(const Read& read,
+                                   std::optional<std::vector<gitclone::ConflictedFile>> files) {
+    readingConflicts_.erase(read.key);
+    const RecordPtr record = read.record.lock();
+    // A step started meanwhile reads the files itself.
+    if (record && files && !record->job) record->conflicts = files;
+    ended_(record, read.folder, read.key);
 }
 
 }  // namespace model

@@ -2,7 +2,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "model/jobhost.h"
 #include "model/project.h"
@@ -18,10 +22,12 @@ inline constexpr std::chrono::seconds kStateFetchLimit{60};
 // the conflicted files the conflict assistant shows. A read holds the folder like a job does.
 class StateRefresher {
   public:
-    // take: holds the record's folder for a read (false: another record holds it);
-    // ended: a read of the record has ended and its folder is to be released.
-    StateRefresher(JobHost& host, std::function<bool(const RecordPtr&)> take,
-                   std::function<void(const RecordPtr&)> ended);
+    // A read has ended: its folder and the record that held it are to be released; record is
+    // null when the record is gone by then.
+    using Ended =
+        std::function<void(const RecordPtr& record, const std::string& folder, const void* owner)>;
+    // take: holds the record's folder for a read (false: another record holds it).
+    StateRefresher(JobHost& host, std::function<bool(const RecordPtr&)> take, Ended ended);
 
     // Queues a refresh unless one is queued or running for the record. The caller has checked
     // that the record has a working copy of its own.
@@ -38,10 +44,23 @@ class StateRefresher {
 
   private:
     void startQueued();
+    // The hand-over of a worker's result, on the UI thread while this refresher exists. Workers
+    // carry copies and a weak hold on the record, never the refresher or the record itself.
+    struct Read {
+        std::weak_ptr<ProjectRecord> record;
+        const ProjectRecord* key;  // the folder's holder; compared, never read
+        std::string folder;
+    };
+    void refreshed(const Read& read, int generation, std::optional<gitclone::State> state,
+                   bool locked);
+    void conflictsRead(const Read& read,
+                       std::optional<std::vector<gitclone::ConflictedFile>> files);
 
     JobHost& host_;
+    // Lives and dies with this object: a worker's result finds it gone and is dropped.
+    std::shared_ptr<StateRefresher*> alive_ = std::make_shared<StateRefresher*>(this);
     std::function<bool(const RecordPtr&)> take_;
-    std::function<void(const RecordPtr&)> ended_;
+    Ended ended_;
     std::deque<RecordPtr> queue_;
     std::set<const ProjectRecord*> refreshing_;
     std::set<const ProjectRecord*> readingConflicts_;
