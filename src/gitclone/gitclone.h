@@ -51,7 +51,8 @@ enum class Step {
     Commit,
     Identity,
     Abort,
-    Checkout
+    Checkout,
+    Reset,  // taking back commits not online yet
 };
 
 enum class Failure {

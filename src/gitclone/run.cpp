@@ -66,6 +66,8 @@ const char* stepName(Step s) {
             return "abort";
         case Step::Checkout:
             return "checkout";
+        case Step::Reset:
+            return "reset";
     }
     return "?";
 }

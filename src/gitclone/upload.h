@@ -60,6 +60,9 @@ base::Error CheckFiles(const base::Context& ctx, const std::string& dir,
 // The secret rules themselves, for a path ("a/b/.env") and for the first bytes of a text.
 bool SecretName(std::string_view path);
 bool SecretText(std::string_view text);
+// What in text looks like a key, as it may be shown without the key itself ("sk-proj-…",
+// "postgres://…:…@"); empty when nothing does.
+std::string SecretKind(std::string_view text);
 // The same rules for git: pathspecs that select the secret names, and an extended regular
 // expression for a line of secret text.
 std::vector<std::string> SecretNamePathspecs();
@@ -82,36 +85,90 @@ struct CommitRequest {
     std::vector<std::string> ignore;
     // Of those, the ones git tracks: taken out of the index, the files stay.
     std::vector<std::string> untrack;
+    // Of `paths`, those the user chose although they were held back: the upload check lets
+    // them go in this commit without asking again.
+    std::vector<std::string> approved = {};
 };
 
 // Commits exactly the request's paths with its message: other paths stay as they were, staged
-// or not. Writes `.gitignore` first when asked. A cancel takes effect between git runs, never
-// inside one that writes.
-base::Error CommitPaths(const base::Context& ctx, const std::string& dir,
-                        const CommitRequest& request);
+// or not (deletions and renames staged elsewhere included). During a merge, paths someone else
+// staged that the merge did not touch, and whose staged content is the file on disk, are taken
+// out of the index first unless chosen; the files stay. `.gitignore` is committed when the
+// request writes it or chose it. A cancel takes effect between git runs, never inside one that
+// writes. The commit made, or empty when there was nothing to commit.
+base::Result<std::string> CommitPaths(const base::Context& ctx, const std::string& dir,
+                                      const CommitRequest& request);
 
-// A commit not online yet that must not be uploaded without asking.
+// Before a merge commit: takes the paths that someone else staged and the merge did not touch
+// out of the index when their staged content is the file on disk and they are not in `keep`.
+// Returns the staged paths that stay although nobody chose them (the merge commit takes them).
+base::Result<std::vector<std::string>> UnstageOthersBeforeMergeCommit(
+    const base::Context& ctx, const std::string& dir, const std::vector<std::string>& keep);
+
+// "Immer ignorieren" of a tracked file commits from an index of its own and then sets the real
+// index's entries of those paths to the commit. When that last step did not happen (a cancel, a
+// closed window, a crash), this finishes it while HEAD is still that commit, and otherwise only
+// forgets it. Cheap when there is nothing to finish (one file looked at).
+base::Error FinishInterruptedCommit(const base::Context& ctx, const std::string& dir);
+
+// A file of a commit not online yet that must not be uploaded without asking.
 struct HeldCommit {
     std::string commit;        // full object name
     std::string subject;       // first line of its message
-    std::string path;          // the file it adds
+    std::string path;          // the file
     Hold hold = Hold::Secret;  // Secret or TooLarge
+    // Why a Secret is held: empty when its name (or its name before a rename) says so;
+    // otherwise what an added line looks like (SecretKind) and that line's number in the file.
+    std::string key;
+    int line = 0;
+    bool added = true;  // the commit adds the file; false: it changes it
 };
-// Looks at the commits of HEAD that no refs/remotes/origin/* holds, oldest first: each file such
-// a commit adds with a secret's name or content, and the first over kTooLargeBytes; empty when
-// all may go. Only reads (3 git runs, 1 when nothing is waiting to go online).
-base::Result<std::vector<HeldCommit>> CheckOutgoing(const base::Context& ctx,
-                                                    const std::string& dir);
 
-// The payload of the error that stops an upload for such commits (err.as<UploadHeld>()).
+// A commit that is not online yet.
+struct OutgoingCommit {
+    std::string commit;
+    std::string subject;
+};
+
+// How a file the user let go is named in the list of approvals.
+std::string ApprovalKey(const std::string& commit, const std::string& path);
+
+// What an upload would carry, judged right before it.
+struct UploadCheck {
+    std::string head;                      // HEAD as checked
+    std::vector<OutgoingCommit> outgoing;  // every commit not online yet, oldest first
+    std::vector<HeldCommit> held;          // what needs the user's yes, approvals left out
+};
+
+// The one check right before every push: what goes up are the commits of HEAD that no
+// refs/remotes/origin/* holds (what others put online is never asked about again). Each of
+// them, merge commits included, is judged by the secret rules: the names it adds or changes
+// (both names of a rename), the lines it adds (not the lines a file had before), and the first
+// file over kTooLargeBytes. `approved` holds ApprovalKey()s the user let go. Only reads.
+base::Result<UploadCheck> CheckUpload(const base::Context& ctx, const std::string& dir,
+                                      const std::vector<std::string>& approved);
+
+// The payload of the error that stops an upload for such files (err.as<UploadHeld>()).
 struct UploadHeld {
-    std::vector<HeldCommit> commits;
+    UploadCheck check;
 };
-base::Error uploadHeldError(std::vector<HeldCommit> commits);
+base::Error uploadHeldError(UploadCheck check);
 
-// Leaves out the commits the user let go ("Trotzdem hochladen").
-std::vector<HeldCommit> WithoutApproved(std::vector<HeldCommit> held,
-                                        const std::vector<std::string>& approved);
+// Why TakeBackCommits did nothing (err.as<TakeBackRefused>()).
+struct TakeBackRefused {
+    enum class Reason {
+        Moved,          // HEAD is no longer the commit the user was told about
+        NothingOnline,  // the branch has no online copy to go back to
+        UnderWay,       // a merge or another git operation is under way
+    };
+    Reason reason;
+};
+
+// The way out of a held upload that keeps every file: the commits not online yet are taken
+// back into the working copy (a soft reset to the branch's online copy), only while HEAD is
+// still `head`. Their changes stay in the index and on disk, to be committed again.
+base::Error TakeBackCommits(const base::Context& ctx, const std::string& dir,
+                            const std::string& head);
 
 // The payload of the error of a merge that did not start because files held back here changed
 // online too (err.as<HeldBackChanged>()).

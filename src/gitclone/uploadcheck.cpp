@@ -41,14 +41,36 @@ struct NameRule {
 constexpr std::array kSecretNames = {
     NameRule{NameRule::Match::Exact, ".env"},              // environment with API keys
     NameRule{NameRule::Match::Prefix, ".env."},            // .env.local, .env.production …
+    NameRule{NameRule::Match::Prefix, ".env-"},            // .env-local
+    NameRule{NameRule::Match::Prefix, ".env_"},            // .env_prod
+    NameRule{NameRule::Match::Suffix, ".env"},             // prod.env
+    NameRule{NameRule::Match::Exact, ".envrc"},            // direnv
+    NameRule{NameRule::Match::Exact, ".dev.vars"},         // Cloudflare Workers' local secrets
+    NameRule{NameRule::Match::Exact, ".npmrc"},            // npm registry tokens
+    NameRule{NameRule::Match::Exact, ".pypirc"},           // Python package upload tokens
+    NameRule{NameRule::Match::Exact, ".netrc"},            // logins for curl, git, ftp
+    NameRule{NameRule::Match::Exact, "_netrc"},            // the same, Windows' name
+    NameRule{NameRule::Match::Exact, ".git-credentials"},  // git's stored passwords
+    NameRule{NameRule::Match::Exact, "credentials"},       // cloud command-line logins
+    NameRule{NameRule::Match::Exact, "credentials.json"},  // Google and other service logins
+    NameRule{NameRule::Match::Exact, "secrets.toml"},      // Streamlit and others
     NameRule{NameRule::Match::Suffix, ".pem"},             // TLS and SSH keys in PEM form
     NameRule{NameRule::Match::Suffix, ".key"},             // private keys
+    NameRule{NameRule::Match::Suffix, ".p8"},              // Apple and other PKCS #8 keys
     NameRule{NameRule::Match::Suffix, ".p12"},             // PKCS #12 key stores
     NameRule{NameRule::Match::Suffix, ".pfx"},             // the same, Windows' name
+    NameRule{NameRule::Match::Suffix, ".ppk"},             // PuTTY keys
     NameRule{NameRule::Match::Suffix, ".keystore"},        // Java and Android key stores
+    NameRule{NameRule::Match::Suffix, ".jks"},             // Java key stores
     NameRule{NameRule::Match::Prefix, "id_rsa"},           // SSH keys (and their .pub)
     NameRule{NameRule::Match::Prefix, "id_ed25519"},       // SSH keys (and their .pub)
-    NameRule{NameRule::Match::Exact, "credentials.json"},  // Google and other service logins
+    NameRule{NameRule::Match::Prefix, "id_ecdsa"},         // SSH keys (and their .pub)
+    NameRule{NameRule::Match::Prefix, "id_dsa"},           // SSH keys (and their .pub)
+    NameRule{NameRule::Match::Suffix, ".sqlite"},          // databases: users' data
+    NameRule{NameRule::Match::Suffix, ".sqlite3"},         // databases: users' data
+    NameRule{NameRule::Match::Suffix, ".db"},              // databases: users' data
+    NameRule{NameRule::Match::Suffix, ".tfvars"},          // Terraform variables
+    NameRule{NameRule::Match::Suffix, ".tfstate"},         // Terraform state, with secrets in it
 };
 // Templates that list the variables without their values.
 constexpr std::array<std::string_view, 3> kEnvTemplates = {".env.example", ".env.sample",
@@ -63,15 +85,27 @@ constexpr std::array kKeyPrefixes = {
     KeyRule{"sk-proj-", 20},     // OpenAI project keys
     KeyRule{"sk-ant-", 20},      // Anthropic
     KeyRule{"sk-", 20},          // OpenAI
+    KeyRule{"sk_live_", 20},     // Stripe secret key
+    KeyRule{"rk_live_", 20},     // Stripe restricted key
     KeyRule{"ghp_", 20},         // GitHub personal access token
     KeyRule{"gho_", 20},         // GitHub OAuth token
+    KeyRule{"ghs_", 20},         // GitHub app installation token
     KeyRule{"github_pat_", 20},  // GitHub fine-grained token
     KeyRule{"glpat-", 20},       // GitLab personal access token
+    KeyRule{"npm_", 30},         // npm access token
+    KeyRule{"pypi-", 40},        // PyPI upload token
+    KeyRule{"hf_", 30},          // Hugging Face
+    KeyRule{"gsk_", 40},         // Groq
     KeyRule{"AKIA", 16},         // AWS access key id: exactly 16 characters follow
     KeyRule{"AIza", 20},         // Google API key
     KeyRule{"xoxb-", 20},        // Slack bot token
     KeyRule{"xoxp-", 20},        // Slack user token
 };
+
+// Connection strings that carry a password: "postgres://user:password@host".
+constexpr std::array<std::string_view, 12> kDatabaseSchemes = {
+    "postgres", "postgresql", "mysql", "mariadb", "mongodb", "mongodb+srv",
+    "redis",    "rediss",     "amqp",  "amqps",   "mssql",   "sqlserver"};
 
 bool keyChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
@@ -145,14 +179,18 @@ bool SecretName(std::string_view path) {
     return false;
 }
 
-bool SecretText(std::string_view text) {
-    // "-----BEGIN RSA PRIVATE KEY-----", "-----BEGIN OPENSSH PRIVATE KEY-----", …
+std::string SecretKind(std::string_view text) {
+    // "-----BEGIN RSA PRIVATE KEY-----", "-----BEGIN OPENSSH PRIVATE KEY-----",
+    // "-----BEGIN PGP PRIVATE KEY BLOCK-----", …
     for (std::size_t at = text.find("-----BEGIN"); at != std::string_view::npos;
          at = text.find("-----BEGIN", at + 1)) {
         const auto lineEnd = text.find('\n', at);
         const auto line =
             text.substr(at, lineEnd == std::string_view::npos ? text.npos : lineEnd - at);
-        if (line.find("PRIVATE KEY-----") != std::string_view::npos) return true;
+        if (line.find("PRIVATE KEY-----") != std::string_view::npos ||
+            line.find("PRIVATE KEY BLOCK-----") != std::string_view::npos) {
+            return "-----BEGIN … PRIVATE KEY-----";
+        }
     }
     for (const auto& rule : kKeyPrefixes) {
         for (std::size_t at = text.find(rule.prefix); at != std::string_view::npos;
@@ -162,10 +200,38 @@ bool SecretText(std::string_view text) {
             std::size_t n = 0;
             for (std::size_t i = at + rule.prefix.size(); i < text.size() && keyChar(text[i]); ++i)
                 ++n;
-            if (n >= rule.minChars) return true;
+            if (n >= rule.minChars) return std::string(rule.prefix) + "…";
         }
     }
-    return false;
+    for (auto scheme : kDatabaseSchemes) {
+        const std::string start = std::string(scheme) + "://";
+        for (std::size_t at = text.find(start); at != std::string_view::npos;
+             at = text.find(start, at + 1)) {
+            if (at > 0 &&
+                (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '+')) {
+                continue;
+            }
+            // user ":" password "@", all before the host; a placeholder ("${DB_PASS}",
+            // "<password>") is no password.
+            const auto rest = text.substr(at + start.size());
+            const auto end = rest.find_first_of("/ \t\r\n\"'");
+            const auto authority = rest.substr(0, end);
+            const auto colon = authority.find(':');
+            const auto atSign = authority.rfind('@');
+            if (colon == std::string_view::npos || atSign == std::string_view::npos ||
+                atSign < colon + 2) {
+                continue;
+            }
+            const char first = authority[colon + 1];
+            if (first == '$' || first == '{' || first == '<' || first == '%') continue;
+            return start + "…:…@";
+        }
+    }
+    return {};
+}
+
+bool SecretText(std::string_view text) {
+    return !SecretKind(text).empty();
 }
 
 std::vector<std::string> ChangeLine::pathspecs() const {
@@ -211,7 +277,9 @@ std::vector<ChangeLine> GroupChanges(const std::vector<StatusEntry>& entries) {
         line.origPath = e.origPath;
         line.tracked = tracked;
         line.staged = e.staged;
-        if (SecretName(e.path)) line.hold = Hold::Secret;
+        // A secret keeps being one under a new name.
+        if (SecretName(e.path) || (!e.origPath.empty() && SecretName(e.origPath)))
+            line.hold = Hold::Secret;
         lines.push_back(std::move(line));
     }
     return lines;
@@ -270,10 +338,19 @@ std::vector<std::string> SecretNamePathspecs() {
 }
 
 std::string SecretTextPattern() {
-    std::string pattern = "-----BEGIN.*PRIVATE KEY-----";  // "." stops at line ends
+    std::string pattern = "-----BEGIN.*PRIVATE KEY( BLOCK)?-----";  // "." stops at line ends
     for (const auto& rule : kKeyPrefixes) {
         pattern += "|(^|[^A-Za-z0-9])" + std::string(rule.prefix) + "[A-Za-z0-9_-]{" +
                    std::to_string(rule.minChars) + ",}";
+    }
+    // Wider than SecretKind (placeholders pass here): the lines it finds are judged by it.
+    for (auto scheme : kDatabaseSchemes) {
+        std::string escaped;
+        for (char c : scheme) {
+            if (c == '+') escaped += '\\';
+            escaped += c;
+        }
+        pattern += "|" + escaped + "://[^/@ ]*:[^/@ ]+@";
     }
     return pattern;
 }

@@ -68,6 +68,13 @@ ConflictStep::Fn ConflictStep::abortMerge(bool confirmed) {
     };
 }
 
+ConflictStep::Fn ConflictStep::takeBack(const std::string& head) {
+    return [head](const base::Context& ctx, const std::string& folder) -> Result {
+        base::Error err = gitclone::TakeBackCommits(ctx, folder, head);
+        return {err ? Outcome::ResolveFailed : Outcome::CommitsTakenBack, err};
+    };
+}
+
 ConflictStep::Fn ConflictStep::finishMerge(const std::string& url,
                                            const gitclone::Credentials& credentials,
                                            const base::Context& session, bool confirmed,
@@ -89,17 +96,20 @@ ConflictStep::Fn ConflictStep::finishMerge(const std::string& url,
             }
             if (!marked.empty()) return {Outcome::Conflict, {}, Question::MarkersOnUpload, marked};
         }
-        // The merge uploads the commits made here: they are looked at first.
-        auto held = gitclone::CheckOutgoing(ctx, folder);
-        if (!held.ok()) return {Outcome::ResolveFailed, held.error()};
-        if (auto notApproved = gitclone::WithoutApproved(std::move(held).value(), approved);
-            !notApproved.empty()) {
-            return {Outcome::UploadHeld, gitclone::uploadHeldError(std::move(notApproved))};
-        }
         if (gitclone::MergeHeadExists(folder)) {
+            // The merge commit takes the whole index: what someone else staged beside the merge
+            // is taken out first where that loses nothing.
+            if (auto stay = gitclone::UnstageOthersBeforeMergeCommit(ctx, folder, {}); !stay.ok())
+                return {Outcome::ResolveFailed, stay.error()};
             if (base::Error err = gitclone::CommitMerge(ctx, folder)) {
                 return {Outcome::ResolveFailed, err};
             }
+        }
+        // Right before the upload: the merge commit and whatever was committed here.
+        auto check = gitclone::CheckUpload(ctx, folder, approved);
+        if (!check.ok()) return {Outcome::ResolveFailed, check.error()};
+        if (!check->held.empty()) {
+            return {Outcome::UploadHeld, gitclone::uploadHeldError(std::move(check).value())};
         }
         // Not the step's deadline: the upload gets the transfer's own, and ends with the
         // session.

@@ -8,7 +8,8 @@
 
 namespace model {
 
-// One step of the conflict assistant (one file, aborting or finishing the merge). It runs in a
+// One step of the conflict assistant (one file, aborting or finishing the merge), or the way
+// out of a held upload (taking the commits back). It runs in a
 // worker under its own deadline and no cancel, since it is never cut off half-way; then the
 // conflicted files are read again. A step that needs the user's word first ends with a question
 // and changes nothing.
@@ -32,6 +33,8 @@ class ConflictStep : public Job {
     static Fn finishMerge(const std::string& url, const gitclone::Credentials& credentials,
                           const base::Context& session, bool confirmed,
                           std::vector<std::string> approved);
+    // Takes the commits not online yet back into the working copy while HEAD is still `head`.
+    static Fn takeBack(const std::string& head);
 
   protected:
     void run() override;

@@ -34,6 +34,8 @@ const char* outcomeName(Outcome o) {
             return "upload held back (a commit holds a likely secret or a huge file)";
         case Outcome::HeldBackChangedOnline:
             return "held-back file changed online";
+        case Outcome::CommitsTakenBack:
+            return "commits not online taken back into the working copy";
     }
     return "unknown";
 }

@@ -29,12 +29,15 @@ ProjectState stateAfter(Operation op, Outcome outcome, bool conflictFilesLeft) {
         case Operation::Clone:
             return outcome == Outcome::Cloned ? ProjectState::Cloned : ProjectState::NotCloned;
         case Operation::Resolve:
-            if (outcome == Outcome::MergeAborted || outcome == Outcome::Synchronised) {
+            if (outcome == Outcome::MergeAborted || outcome == Outcome::Synchronised ||
+                outcome == Outcome::CommitsTakenBack) {
                 return ProjectState::Cloned;
             }
-            // A failed step with no file left in conflict (a push after the merge commit) is a
-            // failed synchronisation; a merge still open shows again through the git state.
-            if (outcome == Outcome::ResolveFailed && !conflictFilesLeft) {
+            // A failed or held upload with no file left in conflict (after the merge commit) is
+            // a synchronisation that stopped; a merge still open shows again through the git
+            // state.
+            if ((outcome == Outcome::ResolveFailed || outcome == Outcome::UploadHeld) &&
+                !conflictFilesLeft) {
                 return ProjectState::Cloned;
             }
             return ProjectState::Conflict;

@@ -44,6 +44,8 @@ enum class Outcome {
     // The merge did not start: files held back from the commit changed online too; the error's
     // gitclone::HeldBackChanged names them.
     HeldBackChangedOnline,
+    // The commits an upload was held for are back in the working copy as changes.
+    CommitsTakenBack,
 };
 
 // A question the conflict assistant must ask before a step may go on.

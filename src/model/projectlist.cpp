@@ -478,10 +478,20 @@ void ProjectList::approveHeldUpload(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->job || record->outcome != Outcome::UploadHeld) return;
     if (const auto* held = record->error.as<gitclone::UploadHeld>()) {
-        for (const auto& c : held->commits) record->uploadApproved.push_back(c.commit);
+        for (const auto& c : held->check.held) {
+            record->uploadApproved.push_back(gitclone::ApprovalKey(c.commit, c.path));
+        }
     }
     if (record->state == ProjectState::Conflict) return finishMerge(key, true);
     synchronise(key);
+}
+
+void ProjectList::takeBackHeldCommits(const std::string& key) {
+    RecordPtr record = recordFor(key);
+    if (!record || record->job || record->outcome != Outcome::UploadHeld) return;
+    const auto* held = record->error.as<gitclone::UploadHeld>();
+    if (!held) return;
+    resolveStep(key, ConflictStep::takeBack(held->check.head));
 }
 
 void ProjectList::removeStaleLock(const std::string& key) {

@@ -93,6 +93,9 @@ class ProjectList : public QObject, private JobHost {
     void finishMerge(const std::string& key, bool confirmed = false);
     // The open question of the project, cleared (the dialog that asks it takes it).
     std::pair<Question, std::vector<std::string>> takeQuestion(const std::string& key);
+    // The way out of a held upload that keeps the files: the commits not online yet go back
+    // into the working copy, while HEAD is still the one the hold was about.
+    void takeBackHeldCommits(const std::string& key);
     // "Trotzdem hochladen": the commits an upload was held for may go; the upload runs again.
     void approveHeldUpload(const std::string& key);
     // Removes .git/index.lock (and nothing else) of an idle project whose row reports a stale

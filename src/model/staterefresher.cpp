@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "applog/applog.h"
 #include "gitclone/refs.h"
 #include "gitclone/status.h"
+#include "gitclone/upload.h"
 
 namespace model {
 
@@ -65,6 +67,11 @@ void StateRefresher::startQueued() {
                 online = !gitclone::Fetch(ctx, folder, url, credentials);
             }
             const auto step = base::Context::withTimeout(session, limit);
+            // A commit of "Immer ignorieren" that was cut off before its last step ends here.
+            if (base::Error err = gitclone::FinishInterruptedCommit(step, folder)) {
+                applog::error("state read: unfinished commit not completed: " +
+                              applog::describe(err));
+            }
             auto state = gitclone::ReadState(step, folder);
             std::optional<gitclone::State> read;
             if (state.ok()) {

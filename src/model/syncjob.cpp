@@ -29,29 +29,18 @@ std::vector<std::string> heldBack(const gitclone::WorkingStatus& status,
 
 void SyncJob::run() {
     base::startWorker([post = postTo<SyncJob>(), ctx = context_, folder = record_->folder,
-                       limit = host_.stepLimit(), approved = record_->uploadApproved] {
+                       limit = host_.stepLimit()] {
         const auto step = base::Context::withTimeout(ctx, limit);
         auto fail = [&](base::Error err) {
             post([err](SyncJob& job) { job.finish(Outcome::SyncFailed, err); });
         };
+        if (base::Error err = gitclone::FinishInterruptedCommit(step, folder)) return fail(err);
         // One status read answers conflict, changes and what is not online yet.
         auto status = gitclone::ReadStatus(step, folder);
         if (!status.ok()) return fail(status.error());
         // A merge whose files are all resolved is concluded by the commit that follows.
         if (status->hasUnmerged()) {
             return post([](SyncJob& job) { job.finish(Outcome::Conflict); });
-        }
-        // Commits made elsewhere (an assistant, a terminal) are looked at before anything goes
-        // online; with nothing waiting to go up there is nothing to look at.
-        if (!status->hasUpstream || status->ahead > 0) {
-            auto held = gitclone::CheckOutgoing(step, folder);
-            if (!held.ok()) return fail(held.error());
-            auto left = gitclone::WithoutApproved(std::move(held).value(), approved);
-            if (!left.empty()) {
-                return post([err = gitclone::uploadHeldError(std::move(left))](SyncJob& job) {
-                    job.finish(Outcome::UploadHeld, err);
-                });
-            }
         }
         // git needs an identity for a commit, and for a merge when HEAD has commits of its own;
         // a fast-forward needs none.
@@ -111,8 +100,8 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
     base::startWorker([post = postTo<SyncJob>(), ctx = context_, folder = record_->folder,
                        url = record_->project.GitURL, credentials = host_.credentials(),
                        message = std::move(message), limit = host_.stepLimit(),
-                       progress = progressReporter(),
-                       status = status_.value_or(gitclone::WorkingStatus{})] {
+                       progress = progressReporter(), approved = record_->uploadApproved,
+                       status = status_.value_or(gitclone::WorkingStatus{})]() mutable {
         auto done = [&](Outcome outcome, base::Error err = {}) {
             post([outcome, err](SyncJob& job) { job.finish(outcome, err); });
         };
@@ -121,9 +110,20 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
         };
         if (message) {
             const auto step = base::Context::withTimeout(ctx, limit);
-            if (base::Error err = gitclone::CommitPaths(step, folder, *message)) {
-                return done(Outcome::SyncFailed, err);
+            auto commit = gitclone::CommitPaths(step, folder, *message);
+            if (!commit.ok()) return done(Outcome::SyncFailed, commit.error());
+            // What the user chose despite a hold goes up with this commit without a second
+            // question, now and when the upload is tried again.
+            std::vector<std::string> own;
+            if (!commit->empty()) {
+                for (const auto& p : message->approved)
+                    own.push_back(gitclone::ApprovalKey(*commit, p));
             }
+            approved.insert(approved.end(), own.begin(), own.end());
+            post([own](SyncJob& job) {
+                auto& list = job.record_->uploadApproved;
+                list.insert(list.end(), own.begin(), own.end());
+            });
         }
         const auto trackedBefore =
             gitclone::RefCommit(folder, "refs/remotes/origin/" + status.branch);
@@ -153,6 +153,17 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
             return done(Outcome::SyncFailed, merged);
         }
         setCancelable(true);
+        if (ctx.err()) return done(Outcome::Canceled, ctx.err());
+        {
+            // Right before the upload: whatever anyone committed meanwhile is judged too.
+            const auto step = base::Context::withTimeout(ctx, limit);
+            auto check = gitclone::CheckUpload(step, folder, approved);
+            if (!check.ok()) return done(Outcome::SyncFailed, check.error());
+            if (!check->held.empty()) {
+                return done(Outcome::UploadHeld,
+                            gitclone::uploadHeldError(std::move(check).value()));
+            }
+        }
         const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
         if (base::Error err = gitclone::Push(transfer, folder, url, credentials, progress)) {
             return done(Outcome::SyncFailed, err);

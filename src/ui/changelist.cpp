@@ -112,12 +112,13 @@ gitclone::CommitRequest ChangeList::request() const {
                 for (auto& p : r.line.pathspecs()) req.untrack.push_back(std::move(p));
             }
         } else if (r.checked) {
-            for (auto& p : r.line.pathspecs()) req.paths.push_back(std::move(p));
+            // Chosen despite the hold: the user has answered for these files already.
+            const bool approved = r.line.hold == Hold::Secret || r.line.hold == Hold::Huge;
+            for (auto& p : r.line.pathspecs()) {
+                if (approved) req.approved.push_back(p);
+                req.paths.push_back(std::move(p));
+            }
         }
-    }
-    // `.gitignore` is committed by the request itself once something is ignored.
-    if (!req.ignore.empty()) {
-        std::erase(req.paths, std::string(".gitignore"));
     }
     return req;
 }

@@ -1,6 +1,7 @@
 #include "ui/gittext.h"
 
 #include "gitclone/gitclone.h"
+#include "gitclone/upload.h"
 #include "ui/text.h"
 
 namespace ui {
@@ -35,6 +36,8 @@ QString stepPrefix(Step step) {
             return QStringLiteral("git merge --abort fehlgeschlagen: ");
         case Step::Checkout:
             return QStringLiteral("git checkout fehlgeschlagen: ");
+        case Step::Reset:
+            return QStringLiteral("git reset fehlgeschlagen: ");
     }
     return {};
 }
@@ -58,6 +61,22 @@ QString invalidURL(const gitclone::GitError& e) {
 }  // namespace
 
 QString gitErrorText(const base::Error& err) {
+    if (const auto* refused = err.as<gitclone::TakeBackRefused>()) {
+        switch (refused->reason) {
+            case gitclone::TakeBackRefused::Reason::Moved:
+                return QStringLiteral(
+                    "Seit der Prüfung ist ein neuer Commit dazugekommen; es wurde nichts "
+                    "zurückgenommen. Synchronisiere erneut, damit alles geprüft wird.");
+            case gitclone::TakeBackRefused::Reason::NothingOnline:
+                return QStringLiteral(
+                    "Von diesem Zweig gibt es noch keine Online-Version, zu der die App "
+                    "zurückkehren könnte; es wurde nichts zurückgenommen.");
+            case gitclone::TakeBackRefused::Reason::UnderWay:
+                return QStringLiteral(
+                    "In diesem Ordner läuft gerade ein anderer Git-Vorgang (etwa ein "
+                    "Zusammenführen); es wurde nichts zurückgenommen. Schließe ihn zuerst ab.");
+        }
+    }
     const auto* e = err.as<gitclone::GitError>();
     if (!e) return errorQText(err);
     const QString detail = QString::fromStdString(e->detail);

@@ -50,14 +50,40 @@ bool folderThereFor(const model::ProjectRecord& r) {
 
 QString heldUploadText(const base::Error& err) {
     const auto* held = err.as<gitclone::UploadHeld>();
-    if (!held || held->commits.empty()) return gitErrorText(err);
-    const auto& c = held->commits.front();
-    const QString start = QStringLiteral("Der Commit „") + text(c.subject) +
-                          QStringLiteral("“ enthält ") + text(c.path);
+    if (!held || held->check.held.empty()) return gitErrorText(err);
+    const auto& c = held->check.held.front();
+    const QString commit = QStringLiteral("Der Commit „") + text(c.subject) + QStringLiteral("“");
+    QString said;
     if (c.hold == gitclone::Hold::TooLarge) {
-        return start + QStringLiteral(", das größer als 100 MB ist. Es wurde nichts hochgeladen.");
+        said = commit + QStringLiteral(" enthält ") + text(c.path) +
+               QStringLiteral(", das größer als %1 MB ist.").arg(gitclone::kTooLargeBytes >> 20);
+    } else if (!c.added && !c.key.empty()) {
+        // A file that was there before: only the line that came in is the question.
+        said = commit + QStringLiteral(" ändert ") + text(c.path) +
+               QStringLiteral(": Zeile %1 sieht wie ein Schlüssel aus (").arg(c.line) +
+               text(c.key) + QStringLiteral(").");
+    } else {
+        said = commit + QStringLiteral(" enthält ") + text(c.path) +
+               QStringLiteral(", das wie ein Geheimnis aussieht.");
     }
-    return start + QStringLiteral(", das wie ein Geheimnis aussieht. Es wurde nichts hochgeladen.");
+    if (held->check.held.size() > 1) {
+        said += QStringLiteral(" Dazu %1 weitere Datei(en).").arg(held->check.held.size() - 1);
+    }
+    return said + QStringLiteral(" Es wurde nichts hochgeladen.");
+}
+
+// The commits "Commits zurücknehmen" would take back, by their subjects.
+QString outgoingList(const gitclone::UploadCheck& check) {
+    QStringList subjects;
+    for (const auto& c : check.outgoing)
+        subjects << QStringLiteral("„") + text(c.subject) + QStringLiteral("“");
+    return subjects.join(QStringLiteral(", "));
+}
+
+bool canTakeBack(const model::ProjectRecord& r) {
+    const auto* held =
+        r.outcome == model::Outcome::UploadHeld ? r.error.as<gitclone::UploadHeld>() : nullptr;
+    return held && !held->check.head.empty() && !held->check.outgoing.empty();
 }
 
 QString heldBackChangedText(const base::Error& err) {
@@ -111,6 +137,10 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
             return clipStatus(heldUploadText(r.error));
         case Outcome::HeldBackChangedOnline:
             return clipStatus(heldBackChangedText(r.error));
+        case Outcome::CommitsTakenBack:
+            return QStringLiteral(
+                "Die Commits wurden zurückgenommen. Ihre Änderungen liegen wieder im Ordner; "
+                "wähle beim nächsten Synchronisieren aus, was hochgeladen wird.");
     }
     return {};
 }
@@ -171,6 +201,7 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     resolve_ = makeButton(QStringLiteral("Konflikt lösen…"));
     removeLock_ = makeButton(QStringLiteral("Sperre entfernen"));
     uploadAnyway_ = makeButton(QStringLiteral("Trotzdem hochladen"));
+    takeBack_ = makeButton(QStringLiteral("Commits zurücknehmen…"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("projectProgress"));
     progress_->setRange(0, 100);
@@ -203,6 +234,23 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
                                        "danach lesen, auch wenn du sie später löschst."),
                     QStringLiteral("Trotzdem hochladen"), QStringLiteral("Zurück"))) {
             list_->approveHeldUpload(key_);
+        }
+    });
+    connect(takeBack_, &QPushButton::clicked, this, [this] {
+        // Moves the branch back: asked first, naming every commit it takes back.
+        const model::ProjectRecord* r = list_->find(key_);
+        const auto* held = r ? r->error.as<gitclone::UploadHeld>() : nullptr;
+        if (!held) return;
+        if (confirm(this, QStringLiteral("Commits zurücknehmen?"),
+                    QStringLiteral("Diese Commits sind noch nicht online und werden "
+                                   "zurückgenommen: ") +
+                        outgoingList(held->check) +
+                        QStringLiteral(
+                            ".\n\nIhre Änderungen bleiben im Ordner, nichts geht verloren. "
+                            "Danach kannst du beim Synchronisieren auswählen, was hochgeladen "
+                            "wird, und die zurückgehaltene Datei weglassen."),
+                    QStringLiteral("Zurücknehmen"), QStringLiteral("Zurück"))) {
+            list_->takeBackHeldCommits(key_);
         }
     });
     connect(openFolder_, &QPushButton::clicked, this, [this] {
@@ -240,7 +288,11 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     layout->addWidget(status_);
     layout->addWidget(resolve_, 0, Qt::AlignLeft);
     layout->addWidget(removeLock_, 0, Qt::AlignLeft);
-    layout->addWidget(uploadAnyway_, 0, Qt::AlignLeft);
+    auto* held = new QHBoxLayout;
+    held->addWidget(uploadAnyway_);
+    held->addWidget(takeBack_);
+    held->addStretch(1);
+    layout->addLayout(held);
     layout->addWidget(newSeparator());
 }
 
@@ -281,6 +333,7 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
     sync_->setEnabled(git && idle && !r.staleLock);
     removeLock_->setVisible(r.staleLock && idle && !foreign);
     uploadAnyway_->setVisible(idle && r.outcome == model::Outcome::UploadHeld);
+    takeBack_->setVisible(idle && canTakeBack(r));
     codex_->setEnabled(!tools.codex.empty());
     claude_->setEnabled(!tools.claude.empty());
 

@@ -41,6 +41,7 @@ class ProjectRow : public QWidget {
     QLabel* status_;
     QLabel* gitState_;
     QPushButton* resolve_;
+    QPushButton* takeBack_ = nullptr;
     QPushButton* uploadAnyway_ = nullptr;
     QPushButton* removeLock_;
     QProgressBar* progress_;

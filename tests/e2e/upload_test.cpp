@@ -64,6 +64,16 @@ class UploadFlow : public ::testing::Test {
         return git({"log", "--all", "--format=%s", "--", file}, remote);
     }
 
+    // Presses the named button of the next question box once it shows.
+    static void answer(const char* choice) {
+        QTimer::singleShot(0, [choice] {
+            testenv::waitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                e2e::button(box, choice)->click();
+            }
+        });
+    }
+
     std::unique_ptr<e2e::DemoStage> stage;
     QString wc, remote;
 };
@@ -111,14 +121,6 @@ TEST_F(UploadFlow, TheUncheckedSecretStaysHereAndAnAssistantsCommitWaitsForTheUs
     EXPECT_EQ(remoteCommitsWith(".env"), "");
 
     // "Trotzdem hochladen" asks once more; "Zurück" uploads nothing.
-    const auto answer = [](const char* choice) {
-        QTimer::singleShot(0, [choice] {
-            testenv::waitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                e2e::button(box, choice)->click();
-            }
-        });
-    };
     auto* anyway = e2e::button(stage->projectRow(kProject), "Trotzdem hochladen");
     ASSERT_TRUE(anyway && anyway->isVisible());
     answer("Zurück");
@@ -128,6 +130,39 @@ TEST_F(UploadFlow, TheUncheckedSecretStaysHereAndAnAssistantsCommitWaitsForTheUs
     e2e::button(stage->projectRow(kProject), "Trotzdem hochladen")->click();
     ASSERT_TRUE(rowSays("Synchronisiert.")) << stage->rowStatus(kProject).toStdString();
     EXPECT_EQ(remoteCommitsWith(".env"), "Konfiguration\n");
+}
+
+TEST_F(UploadFlow, AKeyAnAssistantCommittedIntoATrackedFileCanBeTakenBackWithoutLosingWork) {
+    QFile readme(wc + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QByteArray before = readme.readAll();
+    readme.close();
+    const std::string onlineBefore = git({"rev-parse", "main"}, remote);
+    write(wc + "/README.md", before + "OPENAI_API_KEY=sk-proj-abcdefghijklmnopqrstuvwx0123\n");
+    git({"commit", "-q", "-a", "-m", "Schlüssel eingetragen"}, wc);
+    pressSynchronise();
+    const int line = before.count('\n') + 1;
+    ASSERT_TRUE(rowSays(QStringLiteral("Der Commit „Schlüssel eingetragen“ ändert README.md: Zeile "
+                                       "%1 sieht wie ein Schlüssel aus (sk-proj-…). Es wurde "
+                                       "nichts hochgeladen.")
+                            .arg(line)))
+        << stage->rowStatus(kProject).toStdString();
+
+    // The way out that keeps the files: asked first, naming the commit.
+    auto* takeBack = e2e::button(stage->projectRow(kProject), "Commits zurücknehmen…");
+    ASSERT_TRUE(takeBack && takeBack->isVisible());
+    answer("Zurücknehmen");
+    takeBack->click();
+    ASSERT_TRUE(rowSays(
+        "Die Commits wurden zurückgenommen. Ihre Änderungen liegen wieder im Ordner; wähle beim "
+        "nächsten Synchronisieren aus, was hochgeladen wird."))
+        << stage->rowStatus(kProject).toStdString();
+    EXPECT_EQ(git({"rev-parse", "main"}, remote), onlineBefore);
+    EXPECT_EQ(git({"rev-parse", "HEAD"}, wc), onlineBefore);
+    EXPECT_EQ(git({"status", "--porcelain"}, wc), "M  README.md\n");
+    QFile after(wc + "/README.md");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll().contains("sk-proj-"));
 }
 
 }  // namespace

@@ -139,13 +139,45 @@ TEST_F(Upload, ChangesBecomeLinesWithSecretsHugeFilesAndGeneratedFoldersHeldBack
 
 TEST(SecretRules, NamesAndTexts) {
     const std::pair<const char*, bool> names[] = {
-        {".env", true},          {"a/.ENV", true},
-        {".env.local", true},    {".env.example", false},
-        {".env.sample", false},  {".env.template", false},
-        {"x.pem", true},         {"id_rsa.pub", true},
-        {"id_ed25519", true},    {"credentials.json", true},
-        {"my.keystore", true},   {".pem", false},
-        {"envelope.txt", false}, {"keys.md", false},
+        {".env", true},
+        {"a/.ENV", true},
+        {".env.local", true},
+        {".env.example", false},
+        {".env.sample", false},
+        {".env.template", false},
+        {"x.pem", true},
+        {"id_rsa.pub", true},
+        {"id_ed25519", true},
+        {"credentials.json", true},
+        {"my.keystore", true},
+        {".pem", false},
+        {"envelope.txt", false},
+        {"keys.md", false},
+        // What web stacks and assistants make every day.
+        {".envrc", true},
+        {".env-local", true},
+        {".env_prod", true},
+        {"prod.env", true},
+        {".dev.vars", true},
+        {".npmrc", true},
+        {".pypirc", true},
+        {".netrc", true},
+        {"_netrc", true},
+        {".git-credentials", true},
+        {".aws/credentials", true},
+        {"app.sqlite", true},
+        {"app.sqlite3", true},
+        {"daten.db", true},
+        {"release.jks", true},
+        {"server.ppk", true},
+        {"AuthKey_ABC.p8", true},
+        {"id_ecdsa", true},
+        {"id_dsa.pub", true},
+        {".streamlit/secrets.toml", true},
+        {"prod.tfvars", true},
+        {"terraform.tfstate", true},
+        {"environment.ts", false},
+        {"credentials.md", false},
     };
     for (const auto& [name, secret] : names) EXPECT_EQ(SecretName(name), secret) << name;
     const std::pair<const char*, bool> texts[] = {
@@ -159,8 +191,23 @@ TEST(SecretRules, NamesAndTexts) {
         {"disk-abcdefghijklmnopqrstuvwxyz", false},
         {"-----BEGIN PUBLIC KEY-----", false},
         {"-----BEGIN EC PRIVATE KEY-----", true},
+        {"-----BEGIN PGP PRIVATE KEY BLOCK-----", true},
+        {"//registry/:_authToken=npm_abcdefghijklmnopqrstuvwxyz0123456789", true},
+        {"password = pypi-AgEIcHlwaS5vcmcCJGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6", true},
+        {"STRIPE=sk_live_abcdefghijklmnopqrstuvwx", true},
+        {"STRIPE=rk_live_abcdefghijklmnopqrstuvwx", true},
+        {"HF_TOKEN=hf_abcdefghijklmnopqrstuvwxyzABCDEFGH", true},
+        {"GROQ=gsk_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", true},
+        {"ghs_abcdefghijklmnopqrstuvwxyz0123", true},
+        {"DATABASE_URL=postgres://app:s3cret@db.example:5432/app", true},
+        {"MONGO=mongodb+srv://app:s3cret@cluster0.example/test", true},
+        {"DATABASE_URL=postgres://app:${DB_PASSWORD}@db/app", false},
+        {"DATABASE_URL=postgres://localhost/app", false},
+        {"https://example.org/a:b@c", false},
     };
     for (const auto& [text, secret] : texts) EXPECT_EQ(SecretText(text), secret) << text;
+    EXPECT_EQ(SecretKind("KEY=sk-proj-abcdefghijklmnopqrstuvwx"), "sk-proj-…");
+    EXPECT_EQ(SecretKind("postgres://app:s3cret@db/app"), "postgres://…:…@");
 }
 
 TEST_F(Upload, CommitHoldsExactlyTheCheckedPathsAndLeavesTheRestAsItWas) {
@@ -175,7 +222,7 @@ TEST_F(Upload, CommitHoldsExactlyTheCheckedPathsAndLeavesTheRestAsItWas) {
     fs::remove(wc_ + "/weg.txt");
 
     CommitRequest request{"Erste Seite", {"index.html", "a*b [1].txt", "weg.txt"}, {}, {}};
-    ASSERT_FALSE(CommitPaths(bg, wc_, request));
+    ASSERT_TRUE(CommitPaths(bg, wc_, request).ok());
     EXPECT_THAT(files("HEAD"), UnorderedElementsAre("README", "index.html", "a*b [1].txt"));
     EXPECT_EQ(git(wc_, {"log", "-1", "--format=%s"}), "Erste Seite\n");
     // Still staged, still uncommitted; the unchecked files stay untracked.
@@ -196,7 +243,7 @@ TEST_F(Upload, AlwaysIgnoreWritesGitignoreOnceAndUntracksWithoutDeleting) {
 
     const CommitRequest request{
         "Aufräumen", {"index.html"}, {"node_modules/", "prod.pem"}, {"prod.pem"}};
-    ASSERT_FALSE(CommitPaths(bg, wc_, request));
+    ASSERT_TRUE(CommitPaths(bg, wc_, request).ok());
     EXPECT_EQ(readFile(wc_ + "/.gitignore"), "*.log\n/node_modules/\n/prod.pem\n");
     EXPECT_THAT(files("HEAD"), UnorderedElementsAre("README", ".gitignore", "index.html"));
     EXPECT_TRUE(fs::exists(wc_ + "/prod.pem"));
@@ -218,31 +265,6 @@ TEST(IgnoreLines, AnchoredAndEscaped) {
         {"zwei\nzeilen", ""},
     };
     for (const auto& [path, line] : cases) EXPECT_EQ(IgnoreLine(path), line) << path;
-}
-
-TEST_F(Upload, CommitsOfAnAssistantAreCheckedBeforeTheyGoOnline) {
-    EXPECT_THAT(CheckOutgoing(bg, wc_).value(), IsEmpty());
-    commitFile(wc_, "index.html", "<p>ok</p>\n");
-    EXPECT_THAT(CheckOutgoing(bg, wc_).value(), IsEmpty());
-    commitFile(wc_, ".env", "KEY=1\n");
-    commitFile(wc_, "ci.yml", "token: glpat-abcdefghij0123456789xy\n");
-    sized(wc_ + "/big.bin", kTooLargeBytes + 1);
-    git(wc_, {"add", "big.bin"});
-    git(wc_, {"commit", "-q", "-m", "Video"});
-
-    const auto held = CheckOutgoing(bg, wc_);
-    ASSERT_TRUE(held.ok()) << held.error().message();
-    std::vector<std::string> seen;
-    for (const auto& h : *held) {
-        seen.push_back(h.subject + ":" + h.path + (h.hold == Hold::TooLarge ? ":big" : ""));
-        EXPECT_EQ(h.commit.size(), 40u);
-    }
-    EXPECT_THAT(seen, UnorderedElementsAre("update .env:.env", "update ci.yml:ci.yml",
-                                           "Video:big.bin:big"));
-
-    // Once online, nothing is left to check.
-    git(wc_, {"push", "-q", "origin", "main"});
-    EXPECT_THAT(CheckOutgoing(bg, wc_).value(), IsEmpty());
 }
 
 }  // namespace

@@ -33,10 +33,12 @@ TEST(ProjectState, AfterAJobEnds) {
         {Operation::Resolve, Outcome::ResolveFailed, true, ProjectState::Conflict},
         // Every file resolved and the upload failed: a failed synchronisation, not a conflict.
         {Operation::Resolve, Outcome::ResolveFailed, false, ProjectState::Cloned},
-        {Operation::Resolve, Outcome::UploadHeld, false, ProjectState::Conflict},
+        // Held right before the upload, after the merge commit: the merge is done.
+        {Operation::Resolve, Outcome::UploadHeld, false, ProjectState::Cloned},
         {Operation::Resolve, Outcome::Canceled, true, ProjectState::Conflict},
         {Operation::Resolve, Outcome::MergeAborted, true, ProjectState::Cloned},
         {Operation::Resolve, Outcome::Synchronised, false, ProjectState::Cloned},
+        {Operation::Resolve, Outcome::CommitsTakenBack, false, ProjectState::Cloned},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -181,7 +181,8 @@ TEST_F(CommitDialogTest, AlwaysIgnoreAddsGitignoreAndAsksFirstForATrackedFile) {
     ASSERT_TRUE(answer && answer->confirmed);
     EXPECT_THAT(answer->request.ignore, UnorderedElementsAre(".env", "prod.pem"));
     EXPECT_THAT(answer->request.untrack, ElementsAre("prod.pem"));
-    EXPECT_TRUE(answer->request.paths.empty());
+    // The .gitignore line the dialog added is ticked, so it is asked for like any other path.
+    EXPECT_THAT(answer->request.paths, ElementsAre(".gitignore"));
 }
 
 }  // namespace

@@ -1108,7 +1108,9 @@ TEST_F(ProjectRowTest, ASynchronisationStartsFewGitProcesses) {
     uitest::button(dialog, "Committen & Hochladen")->click();
     TW_ASSERT_EVENTUALLY(syncDone());
     const QStringList oneFile = counted();
-    EXPECT_LE(oneFile.size(), 8) << oneFile.join('\n').toStdString();
+    // The check right before the upload reads what goes up, the app's own commit included
+    // (names, added lines, sizes): three runs more than plain git's seven.
+    EXPECT_LE(oneFile.size(), 11) << oneFile.join('\n').toStdString();
     EXPECT_EQ(stateLine(row), "Aktuell");
     RecordProperty("git_processes_nothing_to_do", static_cast<int>(nothing.size()));
     RecordProperty("git_processes_one_new_file", static_cast<int>(oneFile.size()));
