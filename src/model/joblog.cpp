@@ -34,6 +34,10 @@ const char* outcomeName(Outcome o) {
             return "upload held back (a commit holds a likely secret or a huge file)";
         case Outcome::HeldBackChangedOnline:
             return "held-back file changed online";
+        case Outcome::OperationUnderway:
+            return "not started: an operation begun elsewhere is under way";
+        case Outcome::NoBranch:
+            return "not started: HEAD is detached";
     }
     return "unknown";
 }
