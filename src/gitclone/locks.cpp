@@ -6,8 +6,11 @@
 #include <string>
 
 #ifdef _WIN32
-#include <tlhelp32.h>
+#include <cwchar>
+// clang-format off
 #include <windows.h>
+#include <tlhelp32.h>  // needs windows.h first
+// clang-format on
 #endif
 
 #include "base/fspath.h"

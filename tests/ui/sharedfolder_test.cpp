@@ -1,8 +1,10 @@
 // A folder the assistants work in too: operations they left unfinished, the branch they put the
 // folder on, and a merge that takes long, through the real window with real git.
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <functional>
 
 #include "base/process.h"
@@ -48,7 +50,9 @@ class SharedFolderTest : public uitest::ScreenTest {
         base::Command cmd{"git", {}, cwd.toStdString(), {}, {}};
         for (const auto& a : args) cmd.args.push_back(a.toStdString());
         auto out = base::run(base::Context::background(), cmd);
-        if (!mayFail) EXPECT_FALSE(out.error) << out.output;
+        if (!mayFail) {
+            EXPECT_FALSE(out.error) << out.output;
+        }
         return out.output;
     }
     static void writeFile(const QString& file, const QByteArray& content) {
