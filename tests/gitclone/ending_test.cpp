@@ -10,6 +10,7 @@
 #include "gitclone/internal.h"
 #include "gitclone/status.h"
 #include "gitfixture.h"
+#include "support/testenv.h"
 
 namespace gitclone {
 namespace {
@@ -145,6 +146,39 @@ TEST_F(Ending, OnlyTheLocksOfTheEndedCommandAreRemoved) {
     EXPECT_FALSE(terminalErr) << terminalErr.message();
     EXPECT_EQ(git(wc, {"diff", "--cached", "--name-only"}), "terminal.txt\n");
     EXPECT_FALSE(otherGitRunsIn(wc));
+}
+
+// The user cancels a fetch while a terminal's "git add" holds index.lock: the lock is the
+// terminal's, and it stays until that git is done with it.
+TEST_F(Ending, ACancelledFetchLeavesATerminalsLockAlone) {
+    const std::string wc = slowCopy("2");
+    commitFile(path("seed"), "mehr.txt", "mehr\n");
+    git(path("seed"), {"push", "--quiet", "origin", "main"});
+    // Every pack the remote serves waits first, silently.
+    const QString hook = testenv::writeScript(QString::fromStdString(path("home")), "slow-pack",
+                                              "sleep 5\nexec \"$@\"");
+    git({}, {"config", "--global", "uploadpack.packObjectsHook", hook.toStdString()});
+    const auto ctx = base::Context::withCancel(base::Context::background());
+    base::Error fetched;
+    std::thread app([&] { fetched = Fetch(ctx, wc, url_, {}); });
+    std::this_thread::sleep_for(300ms);
+    base::Error terminalErr;
+    std::thread terminal([&] {
+        terminalErr = base::run(base::Context::background(),
+                                base::Command{"git", {"add", "neu.txt"}, wc, {}, {}})
+                          .error;
+    });
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!locked(wc) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ctx.cancel();
+    app.join();
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched.as<GitError>()->failure, Failure::Canceled) << fetched.message();
+    EXPECT_TRUE(locked(wc));
+    terminal.join();
+    EXPECT_FALSE(terminalErr) << terminalErr.message();
+    EXPECT_EQ(git(wc, {"diff", "--cached", "--name-only"}), "neu.txt\n");
 }
 
 TEST(WritesRepository, ByCommand) {
