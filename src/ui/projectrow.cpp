@@ -109,7 +109,9 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
             "Git daran arbeitet.");
     }
     if (r.running() == model::Operation::Sync) return QStringLiteral("Prüfe Änderungen…");
-    if (r.running() == model::Operation::None && folderThereFor(r)) {
+    // A failed launch (of the terminal meant to finish the operation) is still told.
+    if (r.running() == model::Operation::None && folderThereFor(r) &&
+        r.outcome != model::Outcome::LaunchFailed) {
         if (QString t = blockedText(r); !t.isEmpty()) return t;
     }
     if (r.state == model::ProjectState::NotCloned && tools.git.empty()) {
