@@ -112,15 +112,20 @@ base::Error Clone(const base::Context& ctx, const std::string& rawURL, const std
 // A remote without any branch fetches nothing and leaves nothing to merge.
 base::Error Fetch(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
                   Credentials creds, ProgressFn progress = {});
-// Merges what the last Fetch brought. Once it has started, the caller's cancel does not stop it
-// (a killed merge leaves index.lock or half a merge behind); it is bounded by kStepLimit.
-base::Error Merge(const base::Context& ctx, const std::string& dir);
+// Merges what the last Fetch brought for the branch HEAD is on (see SyncBranch): on the remote's
+// default branch that branch, on another one its upstream on origin or origin's branch of the
+// same name, and nothing when there is none. Once it has started, the caller's cancel does not
+// stop it (a killed merge leaves index.lock or half a merge behind); it runs with progress and
+// ends only after kTransferSilenceLimit without any output from git (or at the caller's
+// deadline, if it gave one). progress gets git's figures while it checks out files.
+base::Error Merge(const base::Context& ctx, const std::string& dir, ProgressFn progress = {});
 // Fetch, then Merge. A remote without any branch counts as pulled, so that the first push can
 // create one.
 base::Error Pull(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
                  Credentials creds, ProgressFn progress = {});
 // Pushes the current branch to the branch of the same name at rawURL and moves
-// refs/remotes/origin/<branch> to what was pushed.
+// refs/remotes/origin/<branch> to what was pushed. A branch other than the remote's default one
+// that has no upstream on origin gets origin/<branch> as its upstream.
 base::Error Push(const base::Context& ctx, const std::string& dir, const std::string& rawURL,
                  Credentials creds, ProgressFn progress = {});
 
@@ -138,13 +143,21 @@ base::Result<bool> HasIdentity(const base::Context& ctx, const std::string& dir)
 base::Error SetGlobalIdentity(const base::Context& ctx, const std::string& name,
                               const std::string& email);
 
+// An operation started outside the app (a terminal, an assistant) and not finished yet. The app
+// never continues or aborts one: an abort throws away resolutions and replayed commits. A merge
+// is not among them: the conflict assistant handles it wherever it was started.
+enum class Underway { None, Rebase, Am, CherryPick, Revert, Bisect };
+
 // Where a working copy stands.
 struct State {
     int localChanges;  // entries of the porcelain status, untracked files included
     int incoming;      // commits on refs/remotes/origin/<branch> that HEAD lacks
     int outgoing;      // commits of HEAD that refs/remotes/origin/<branch> lacks
-    bool conflict;     // a merge is unresolved or paths are unmerged
+    bool conflict;     // a merge is unresolved or paths are unmerged (not in an Underway one)
     bool onlineKnown;  // refs/remotes/origin/<branch> exists, so incoming/outgoing mean something
+    Underway underway = Underway::None;
+    std::string branch;     // the branch when it is not the remote's default one, else empty
+    bool detached = false;  // HEAD names no branch: nothing is synchronised
 };
 // One status run (and a count of commits when no upstream is configured).
 base::Result<State> ReadState(const base::Context& ctx, const std::string& dir);

@@ -72,15 +72,30 @@ struct GitOutput {
 // How a git run may end. A run that only reads (status, rev-parse, ls-files, rev-list, …) runs
 // without git's optional locks and is ended at once when the caller's context ends. A run that
 // writes is never cut off half-way by a cancel: it starts only while the caller's context is
-// live and then runs to its end, bounded by the caller's deadline and kStepLimit; a transfer
-// (clone, fetch, push) does end on cancel. A writing run or transfer that must end gets SIGTERM
-// first so that git removes its own locks; where a run can only be ended hard (Windows), the
-// lock files it created are removed afterwards (removeLocksSince), and no others.
+// live and then runs to its end, bounded by the caller's deadline and kStepLimit (a merge: by
+// the silence limit instead); a transfer (clone, fetch, push) does end on cancel. A writing run
+// or transfer that must end gets SIGTERM first so that git removes its own locks; where a run
+// can only be ended hard (Windows), the lock files of the kinds it writes are removed afterwards
+// (removeLocksOf), and no others.
 bool writesRepository(const std::vector<std::string>& args);
 
-// Removes the "*.lock" files under dir's .git (its objects left out) last written at or after
-// since: the locks of a git run that started then and was ended hard.
-void removeLocksSince(const std::string& dir, std::filesystem::file_time_type since);
+// The kinds of lock file under .git a git command takes.
+enum LockKind : unsigned {
+    kIndexLock = 1,   // index.lock
+    kRefLocks = 2,    // HEAD.lock, packed-refs.lock, refs/…/*.lock and the like
+    kConfigLock = 4,  // config.lock
+};
+// The kinds the command in args writes; none for a command not known here.
+unsigned locksWrittenBy(const std::vector<std::string>& args);
+// True while another git process works in dir (on Windows, where another process's folder
+// cannot be read: while any git runs).
+bool otherGitRunsIn(const std::string& dir);
+// Removes the "*.lock" files under dir's .git (its objects left out) of the kinds the command in
+// args writes, last written at or after since: the locks of its run that started then and was
+// ended hard. Nothing is removed while another git works in the folder; what is left is for the
+// stale-lock question.
+void removeLocksOf(const std::string& dir, const std::vector<std::string>& args,
+                   std::filesystem::file_time_type since);
 
 // Runs git with args in dir (empty: the current folder) for `step`. Its environment is the
 // inherited one without the variables that would point git at another repository, plus env,
@@ -100,6 +115,9 @@ struct GitRun {
     bool exitStatusIsAnswer = false;
     // How much of standard output is kept from each end (see base::RunOptions).
     std::size_t keptOutput = base::kKeptOutputBytes;
+    // A run that writes and is bounded by the silence limit instead of kStepLimit, with progress
+    // as a transfer has (a merge that still moves files is not ended).
+    bool untilSilent = false;
 };
 base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call);
 

@@ -23,22 +23,32 @@ base::Result<bool> listsSomething(const base::Context& ctx, Step step, const std
 
 }  // namespace
 
-base::Error Merge(const base::Context& ctx, const std::string& dir) {
+base::Error Merge(const base::Context& ctx, const std::string& dir, ProgressFn progress) {
     if (!Available()) return notInstalled(Step::Merge);
     if (base::Error e = ctx.err()) {
         return gitError(Step::Merge,
                         e.is(base::ErrCanceled) ? Failure::Canceled : Failure::Deadline, {}, e);
     }
-    // From here on only kStepLimit ends it: a merge killed half-way leaves index.lock or a
-    // half-written working copy behind.
-    const base::Context own = base::Context::background();
+    // From here on the caller's cancel does not end it: a merge killed half-way leaves
+    // index.lock or a half-written working copy behind.
+    const auto deadline = ctx.deadline();
+    const base::Context own =
+        deadline ? base::Context::withDeadline(base::Context::background(), *deadline)
+                 : base::Context::background();
     if (auto err = requireTopLevel(own, Step::Merge, dir)) return err;
-    const auto fetched = FetchedCommit(dir);
+    // The default branch takes in what the remote's HEAD is (FETCH_HEAD's first commit, as it
+    // holds every fetched branch); another branch its own branch online, and nothing else.
+    const SyncBranch branch = BranchToSync(dir);
+    const auto fetched = branch.isDefault ? FetchedCommit(dir)
+                                          : RefCommit(dir, "refs/remotes/origin/" + branch.online);
     if (!fetched) return {};                           // nothing fetched, nothing to merge
     if (fetched == RefCommit(dir, "HEAD")) return {};  // already there
-    // A merge whatever pull.rebase says, since the conflict handling expects one; FETCH_HEAD's
-    // first commit only, as it holds every fetched branch.
-    return runStep(own, Step::Merge, dir, {"merge", "--no-edit", *fetched});
+    // A merge whatever pull.rebase says, since the conflict handling expects one. It may take
+    // long (large files, a slow disk, a virus scanner): only git falling silent ends it.
+    GitRun run{Step::Merge, dir, {"merge", "--progress", "--no-edit", *fetched}};
+    run.untilSilent = true;
+    run.progress = std::move(progress);
+    return runGit(own, run).error();
 }
 
 base::Result<bool> HasChanges(const base::Context& ctx, const std::string& dir) {

@@ -193,6 +193,43 @@ bool MergeHeadExists(const std::string& dir) {
     return fs::exists(gitDir(dir) / "MERGE_HEAD", ec);
 }
 
+Underway UnderwayIn(const std::string& dir) {
+    std::error_code ec;
+    const fs::path git = gitDir(dir);
+    if (fs::exists(git / "rebase-merge", ec)) return Underway::Rebase;
+    // "git am" and the apply backend of rebase share the folder; "applying" marks am.
+    if (fs::exists(git / "rebase-apply", ec)) {
+        return fs::exists(git / "rebase-apply" / "applying", ec) ? Underway::Am : Underway::Rebase;
+    }
+    if (fs::exists(git / "CHERRY_PICK_HEAD", ec)) return Underway::CherryPick;
+    if (fs::exists(git / "REVERT_HEAD", ec)) return Underway::Revert;
+    if (fs::exists(git / "BISECT_LOG", ec)) return Underway::Bisect;
+    return Underway::None;
+}
+
+SyncBranch BranchToSync(const std::string& dir) {
+    SyncBranch b;
+    b.name = HeadBranch(dir).value_or("");
+    if (b.name.empty()) return b;
+    b.online = b.name;
+    const auto remote = configGet(dir, "branch", b.name, "remote");
+    const auto merge = configGet(dir, "branch", b.name, "merge");
+    constexpr std::string_view kHeads = "refs/heads/";
+    if (remote == "origin" && merge && merge->starts_with(kHeads)) {
+        b.online = merge->substr(kHeads.size());
+        b.upstreamSet = true;
+    }
+    const auto defaultHead = readText(gitDir(dir) / "refs" / "remotes" / "origin" / "HEAD");
+    constexpr std::string_view kOrigin = "ref: refs/remotes/origin/";
+    if (defaultHead && firstLine(*defaultHead).starts_with(kOrigin)) {
+        b.isDefault = firstLine(*defaultHead).substr(kOrigin.size()) == b.name;
+    } else {
+        const auto fetched = FetchedCommit(dir);
+        b.isDefault = !fetched || RefCommit(dir, "refs/remotes/origin/" + b.online) == fetched;
+    }
+    return b;
+}
+
 std::filesystem::path IndexLockPath(const std::string& dir) {
     return gitDir(dir) / "index.lock";
 }

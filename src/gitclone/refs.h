@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "gitclone/gitclone.h"
+
 // What a working copy's .git says, read from its files without starting git: the branch, a
 // ref's commit, what the last fetch brought, and the origin URL. Used to skip git runs that
 // would do nothing; any answer these cannot give is left to git.
@@ -19,6 +21,20 @@ std::optional<std::string> RefCommit(const std::string& dir, const std::string& 
 std::optional<std::string> FetchedCommit(const std::string& dir);
 // True while a merge is unfinished (MERGE_HEAD).
 bool MergeHeadExists(const std::string& dir);
+// The operation someone else left unfinished in the working copy, read from .git's files.
+Underway UnderwayIn(const std::string& dir);
+
+// The branch a synchronisation works on.
+struct SyncBranch {
+    std::string name;          // empty: HEAD is detached (or unreadable)
+    std::string online;        // the branch on origin it takes in: its upstream there, else name
+    bool isDefault = false;    // name is the remote's default branch
+    bool upstreamSet = false;  // its upstream is a branch on origin (others are ignored)
+};
+// The default branch is the one refs/remotes/origin/HEAD names; without that ref (a copy cloned
+// while the project was empty), the branch is the default one when the last fetch brought
+// nothing to merge or brought exactly what origin has for it.
+SyncBranch BranchToSync(const std::string& dir);
 
 // .git/index.lock of the working copy: there while git writes its index.
 std::filesystem::path IndexLockPath(const std::string& dir);

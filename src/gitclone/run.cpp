@@ -150,25 +150,6 @@ bool writesRepository(const std::vector<std::string>& args) {
     return std::find(kReading.begin(), kReading.end(), command) == kReading.end();
 }
 
-void removeLocksSince(const std::string& dir, std::filesystem::file_time_type since) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path gitDir = workingCopy(dir) / ".git";
-    fs::recursive_directory_iterator it(gitDir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        // Objects are written whole and renamed into place: no locks among them.
-        if (it.depth() == 0 && p.filename() == "objects") {
-            it.disable_recursion_pending();
-            continue;
-        }
-        std::error_code fileEc;
-        if (p.extension() != ".lock" || !it->is_regular_file(fileEc)) continue;
-        const auto written = fs::last_write_time(p, fileEc);
-        if (!fileEc && written >= since) fs::remove(p, fileEc);
-    }
-}
-
 base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     base::Command cmd{"git", {}, call.dir, call.env, std::nullopt, kScrubbed};
     const bool writes = call.transfer || writesRepository(call.args);
@@ -201,16 +182,17 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
                             e.is(base::ErrCanceled) ? Failure::Canceled : Failure::Deadline, {}, e);
         }
         // Only a deadline ends it, never the caller's cancel.
-        auto deadline = base::Context::Clock::now() + kStepLimit;
-        if (auto own = ctx.deadline(); own && *own < deadline) deadline = *own;
-        bounded = base::Context::withDeadline(base::Context::background(), deadline);
+        std::optional<base::Context::Clock::time_point> deadline;
+        if (!call.untilSilent) deadline = base::Context::Clock::now() + kStepLimit;
+        if (auto own = ctx.deadline(); own && (!deadline || *own < *deadline)) deadline = *own;
+        if (deadline) bounded = base::Context::withDeadline(base::Context::background(), *deadline);
     } else {
         bounded = base::Context::withTimeout(ctx, kStepLimit);
     }
     if (writes) options.gracefulEnd = kGracefulEnd;
     const auto started = std::filesystem::file_time_type::clock::now();
     std::optional<ProgressReader> reader;
-    if (call.transfer) {
+    if (call.transfer || call.untilSilent) {
         options.silenceLimit = std::chrono::milliseconds(silenceLimitMs.load());
         if (call.progress) {
             reader.emplace(call.progress);
@@ -220,7 +202,7 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     base::RunOutput out = base::run(bounded, cmd, options);
     if (writes && !call.dir.empty() && !out.exitStatus && out.error &&
         (base::isContextEnd(out.error) || out.error.is(base::ErrSilent))) {
-        removeLocksSince(call.dir, started);
+        removeLocksOf(call.dir, cmd.args, started);
     }
     if (!out.error) return GitOutput{std::move(out.standardOutput), std::move(out.standardError)};
     if (call.exitStatusIsAnswer && out.exitStatus && *out.exitStatus > 0 && *out.exitStatus < 128) {

@@ -35,6 +35,12 @@ base::Result<State> ReadState(const base::Context& ctx, const std::string& dir) 
     auto status = ReadStatus(ctx, dir);
     if (!status.ok()) return status.error();
     State state = StateOf(*status, MergeHeadExists(dir));
+    // Unmerged paths of someone else's rebase or cherry-pick are not a merge conflict: the
+    // conflict assistant's sides would be the wrong way round there.
+    state.underway = UnderwayIn(dir);
+    if (state.underway != Underway::None) state.conflict = false;
+    state.detached = status->branch.empty();
+    if (!state.detached && !BranchToSync(dir).isDefault) state.branch = status->branch;
     if (state.onlineKnown || status->branch.empty()) return state;
     // No upstream configured (a copy cloned while the project was empty): compare with the
     // branch of the same name online, when a fetch has brought it.

@@ -1,6 +1,3 @@
-#include <filesystem>
-
-#include "base/fspath.h"
 #include "gitclone/internal.h"
 #include "gitclone/refs.h"
 #include "gitclone/upload.h"
@@ -13,24 +10,14 @@ base::Error refused(TakeBackRefused::Reason reason, std::string message) {
     return base::Error::withPayload(std::move(message), TakeBackRefused{reason});
 }
 
-// A merge, rebase, cherry-pick, revert or "git am" under way: its state names HEAD.
-bool operationUnderWay(const std::string& dir) {
-    std::error_code ec;
-    const auto git = base::fsPath(dir) / ".git";
-    for (const char* name :
-         {"MERGE_HEAD", "rebase-merge", "rebase-apply", "CHERRY_PICK_HEAD", "REVERT_HEAD"}) {
-        if (std::filesystem::exists(git / name, ec)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 base::Error TakeBackCommits(const base::Context& ctx, const std::string& dir,
                             const std::string& head) {
     if (!Available()) return notInstalled(Step::Reset);
     if (auto err = requireTopLevel(ctx, Step::Reset, dir)) return err;
-    if (operationUnderWay(dir)) {
+    // A merge, rebase, cherry-pick, … under way: its state names HEAD.
+    if (MergeHeadExists(dir) || UnderwayIn(dir) != Underway::None) {
         return refused(TakeBackRefused::Reason::UnderWay, "an operation is under way");
     }
     const auto branch = HeadBranch(dir);

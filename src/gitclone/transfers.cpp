@@ -124,7 +124,17 @@ base::Error Push(const base::Context& ctx, const std::string& dir, const std::st
     const auto remote = transferTo(ctx, Step::Push, dir, rawURL, creds);
     if (!remote.ok()) return remote.error();
     // The branch (none when HEAD is detached) and its commit (none on an unborn branch).
-    const std::string branch = HeadBranch(dir).value_or("");
+    const SyncBranch sync = BranchToSync(dir);
+    const std::string& branch = sync.name;
+    // Another branch than the default one follows its own branch online from now on; an
+    // upstream on another remote is left as it is and not used. Not being able to set it does
+    // not undo the push: the next synchronisation finds the branch by its name.
+    const auto trackOnline = [&]() -> base::Error {
+        if (!branch.empty() && !sync.isDefault && !sync.upstreamSet) {
+            runStep(ctx, Step::Push, dir, {"branch", "--set-upstream-to=origin/" + branch, branch});
+        }
+        return {};
+    };
     std::string commit = RefCommit(dir, "HEAD").value_or("");
     if (commit.empty()) {
         // Unborn, or refs this reading does not know: git tells.
@@ -136,7 +146,7 @@ base::Error Push(const base::Context& ctx, const std::string& dir, const std::st
     // What the last fetch saw online is this commit already: nothing to send.
     if (!branch.empty() && !commit.empty() &&
         RefCommit(dir, "refs/remotes/origin/" + branch) == commit) {
-        return {};
+        return trackOnline();
     }
     std::vector<std::string> args{"push", "--progress", remote->url};
     // Exactly the commit read here goes up, so the tracking ref can be set to it afterwards.
@@ -146,7 +156,11 @@ base::Error Push(const base::Context& ctx, const std::string& dir, const std::st
     }
     if (!branch.empty() && !commit.empty()) {
         // Not being able to note what was pushed does not undo the push.
-        runStep(ctx, Step::Push, dir, {"update-ref", "refs/remotes/origin/" + branch, commit});
+        if (runStep(ctx, Step::Push, dir,
+                    {"update-ref", "refs/remotes/origin/" + branch, commit})) {
+            return {};
+        }
+        return trackOnline();
     }
     return {};
 }

@@ -66,6 +66,14 @@ void Job::setCancelable(bool cancelable) {
     changed();
 }
 
+void Job::setMustFinish(bool mustFinish) {
+    if (ended_) return;
+    mustFinish_ = mustFinish;
+    cancelable_ = !mustFinish;
+    progress_.reset();
+    changed();
+}
+
 void Job::setWaitingForUser(bool waiting) {
     waitingForUser_ = waiting;
     // While a dialog is open the answer is the user's to give: "Abbrechen" is the dialog's.

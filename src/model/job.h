@@ -24,6 +24,8 @@ class Job : public std::enable_shared_from_this<Job> {
 
     Operation operation() const { return op_; }
     bool cancelable() const { return cancelable_; }
+    // A step runs that is never cut off (a merge): not cancelable while it runs.
+    bool mustFinish() const { return mustFinish_; }
     const std::optional<gitclone::Progress>& progress() const { return progress_; }
     // Waiting for the user's answer in a dialog.
     bool waitingForUser() const { return waitingForUser_; }
@@ -48,6 +50,7 @@ class Job : public std::enable_shared_from_this<Job> {
     // Ends the job: the host records the outcome. A cancelled error makes it Canceled.
     void finish(Outcome outcome, base::Error error = {});
     void setCancelable(bool cancelable);
+    void setMustFinish(bool mustFinish);
     void setWaitingForUser(bool waiting);
     void changed();
 
@@ -72,6 +75,7 @@ class Job : public std::enable_shared_from_this<Job> {
 
   private:
     bool cancelable_ = false;
+    bool mustFinish_ = false;
     bool waitingForUser_ = false;
     bool started_ = false;
     bool ended_ = false;

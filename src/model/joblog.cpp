@@ -36,6 +36,10 @@ const char* outcomeName(Outcome o) {
             return "held-back file changed online";
         case Outcome::CommitsTakenBack:
             return "commits not online taken back into the working copy";
+        case Outcome::OperationUnderway:
+            return "not started: an operation begun elsewhere is under way";
+        case Outcome::NoBranch:
+            return "not started: HEAD is detached";
     }
     return "unknown";
 }

@@ -16,11 +16,17 @@ bool ProjectRecord::cancelable() const {
     return job && job->cancelable();
 }
 
+bool ProjectRecord::mustFinish() const {
+    return job && job->mustFinish();
+}
+
 std::optional<gitclone::Progress> ProjectRecord::progress() const {
     return job ? job->progress() : std::nullopt;
 }
 
 bool inConflict(const ProjectRecord& record) {
+    // Someone else's rebase or cherry-pick is theirs to finish, never the assistant's.
+    if (record.gitState && record.gitState->underway != gitclone::Underway::None) return false;
     return record.state == ProjectState::Conflict || (record.gitState && record.gitState->conflict);
 }
 

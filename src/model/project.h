@@ -46,6 +46,10 @@ enum class Outcome {
     HeldBackChangedOnline,
     // The commits an upload was held for are back in the working copy as changes.
     CommitsTakenBack,
+    // Nothing was done: an operation started elsewhere is under way (the error's
+    // gitclone::Underway says which) or HEAD is detached (NoBranch).
+    OperationUnderway,
+    NoBranch,
 };
 
 // A question the conflict assistant must ask before a step may go on.
@@ -78,6 +82,8 @@ struct ProjectRecord {
     // Whether "Abbrechen" can end the job now (not while a question is open or a step that
     // writes runs), and the current transfer's progress, when git reported any.
     bool cancelable() const;
+    // A step runs that is never cut off and cannot be cancelled (a merge).
+    bool mustFinish() const;
     std::optional<gitclone::Progress> progress() const;
 
     // Where the working copy stands, read after each load and each operation; empty until read

@@ -514,7 +514,10 @@ bool ProjectList::endAllJobs() {
 }
 
 void ProjectList::requestConflictAssistant(const std::string& key) {
-    if (recordFor(key)) emit conflictAssistantRequested(QString::fromStdString(key));
+    // Not for someone else's rebase or cherry-pick, whose sides are the other way round.
+    if (RecordPtr record = recordFor(key); record && inConflict(*record)) {
+        emit conflictAssistantRequested(QString::fromStdString(key));
+    }
 }
 
 void ProjectList::reportLaunchFailure(const std::string& key, Launch what, base::Error err) {

@@ -34,10 +34,23 @@ void SyncJob::run() {
         auto fail = [&](base::Error err) {
             post([err](SyncJob& job) { job.finish(Outcome::SyncFailed, err); });
         };
+        // A rebase, cherry-pick, … begun elsewhere is left to whoever began it: nothing runs
+        // over it, and the app never ends it.
+        if (const auto underway = gitclone::UnderwayIn(folder);
+            underway != gitclone::Underway::None) {
+            return post([underway](SyncJob& job) {
+                job.finish(Outcome::OperationUnderway,
+                           base::Error::withPayload("operation under way", underway));
+            });
+        }
         if (base::Error err = gitclone::FinishInterruptedCommit(step, folder)) return fail(err);
         // One status read answers conflict, changes and what is not online yet.
         auto status = gitclone::ReadStatus(step, folder);
         if (!status.ok()) return fail(status.error());
+        // Without a branch there is nothing to take in or to push to.
+        if (status->branch.empty() && !status->unborn) {
+            return post([](SyncJob& job) { job.finish(Outcome::NoBranch); });
+        }
         // A merge whose files are all resolved is concluded by the commit that follows.
         if (status->hasUnmerged()) {
             return post([](SyncJob& job) { job.finish(Outcome::Conflict); });
@@ -105,8 +118,8 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
         auto done = [&](Outcome outcome, base::Error err = {}) {
             post([outcome, err](SyncJob& job) { job.finish(outcome, err); });
         };
-        auto setCancelable = [&](bool cancelable) {
-            post([cancelable](SyncJob& job) { job.setCancelable(cancelable); });
+        auto setMerging = [&](bool merging) {
+            post([merging](SyncJob& job) { job.setMustFinish(merging); });
         };
         if (message) {
             const auto step = base::Context::withTimeout(ctx, limit);
@@ -125,8 +138,8 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
                 list.insert(list.end(), own.begin(), own.end());
             });
         }
-        const auto trackedBefore =
-            gitclone::RefCommit(folder, "refs/remotes/origin/" + status.branch);
+        const std::string online = gitclone::BranchToSync(folder).online;
+        const auto trackedBefore = gitclone::RefCommit(folder, "refs/remotes/origin/" + online);
         {
             const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
             if (base::Error err = gitclone::Fetch(transfer, folder, url, credentials, progress)) {
@@ -135,13 +148,15 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
         }
         if (ctx.err()) return done(Outcome::Canceled, ctx.err());
         // Nothing new online that HEAD lacks: no merge to run.
-        const bool nothingNew = status.hasUpstream && status.behind == 0 && trackedBefore &&
-                                gitclone::FetchedCommit(folder) == trackedBefore;
-        // A merge is never cut off half-way: it gets a deadline of its own, not the cancel.
-        setCancelable(false);
-        const auto mergeContext = base::Context::withTimeout(base::appContext(), limit);
-        if (base::Error merged =
-                nothingNew ? base::Error{} : gitclone::Merge(mergeContext, folder)) {
+        const bool nothingNew =
+            status.hasUpstream && status.behind == 0 && trackedBefore &&
+            gitclone::RefCommit(folder, "refs/remotes/origin/" + online) == trackedBefore;
+        // A merge is never cut off half-way and not cancelable: it ends when git falls silent.
+        setMerging(true);
+        if (base::Error merged = nothingNew
+                                     ? base::Error{}
+                                     : gitclone::Merge(base::appContext(), folder, progress)) {
+            const auto mergeContext = base::Context::withTimeout(base::appContext(), limit);
             auto conflicts = gitclone::HasConflicts(mergeContext, folder);
             if (conflicts.ok() && conflicts.value()) return done(Outcome::Conflict);
             // git refuses to merge over local changes it would overwrite: those held back here.
@@ -152,7 +167,7 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
             }
             return done(Outcome::SyncFailed, merged);
         }
-        setCancelable(true);
+        setMerging(false);
         if (ctx.err()) return done(Outcome::Canceled, ctx.err());
         {
             // Right before the upload: whatever anyone committed meanwhile is judged too.

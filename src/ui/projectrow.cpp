@@ -8,6 +8,7 @@
 
 #include "config/config.h"
 #include "launcher/launcher.h"
+#include "ui/branchtext.h"
 #include "ui/cliptext.h"
 #include "ui/confirm.h"
 #include "ui/gittext.h"
@@ -95,6 +96,24 @@ QString heldBackChangedText(const base::Error& err) {
                "sie hoch oder verwirf sie, dann synchronisiere erneut.");
 }
 
+// Nothing is synchronised over these; the last outcome waits behind them.
+QString blockedText(const model::ProjectRecord& r) {
+    if (r.outcome == model::Outcome::OperationUnderway) {
+        if (const auto* what = r.error.as<gitclone::Underway>()) return underwayText(*what);
+    }
+    if (r.gitState && r.gitState->underway != gitclone::Underway::None) {
+        return underwayText(r.gitState->underway);
+    }
+    if (r.outcome == model::Outcome::NoBranch || (r.gitState && r.gitState->detached)) {
+        return detachedText();
+    }
+    return {};
+}
+
+bool blocked(const model::ProjectRecord& r) {
+    return r.gitState && (r.gitState->underway != gitclone::Underway::None || r.gitState->detached);
+}
+
 }  // namespace
 
 QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools) {
@@ -110,7 +129,17 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
     if (r.running() == model::Operation::Clone) {
         return QStringLiteral("Klone nach ") + text(r.folder) + QStringLiteral(" …");
     }
+    if (r.running() == model::Operation::Sync && r.mustFinish()) {
+        return QStringLiteral(
+            "Führe die Änderungen von online zusammen… Das lässt sich nicht abbrechen, solange "
+            "Git daran arbeitet.");
+    }
     if (r.running() == model::Operation::Sync) return QStringLiteral("Prüfe Änderungen…");
+    // A failed launch (of the terminal meant to finish the operation) is still told.
+    if (r.running() == model::Operation::None && folderThereFor(r) &&
+        r.outcome != model::Outcome::LaunchFailed) {
+        if (QString t = blockedText(r); !t.isEmpty()) return t;
+    }
     if (r.state == model::ProjectState::NotCloned && tools.git.empty()) {
         return QStringLiteral("Git ist nicht installiert (siehe Systemprüfung).");
     }
@@ -120,6 +149,10 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
         case Outcome::Cloned:
             return QStringLiteral("Geklont.");
         case Outcome::Synchronised:
+            if (r.gitState && !r.gitState->branch.empty()) {
+                return QStringLiteral("Synchronisiert (") + branchLabel(r.gitState->branch) +
+                       QStringLiteral(").");
+            }
             return QStringLiteral("Synchronisiert.");
         case Outcome::Canceled:
             return QStringLiteral("Abgebrochen.");
@@ -141,6 +174,9 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
             return QStringLiteral(
                 "Die Commits wurden zurückgenommen. Ihre Änderungen liegen wieder im Ordner; "
                 "wähle beim nächsten Synchronisieren aus, was hochgeladen wird.");
+        case Outcome::OperationUnderway:
+        case Outcome::NoBranch:
+            return blockedText(r);
     }
     return {};
 }
@@ -152,8 +188,11 @@ QString launchFailureText(model::Launch what, const std::string& message) {
 QString stateText(const model::ProjectRecord& r) {
     if (!r.gitState) return {};
     const gitclone::State& s = *r.gitState;
+    if (s.underway != gitclone::Underway::None) return underwayLabel(s.underway);
+    if (s.detached) return QStringLiteral("Kein Branch (losgelöster HEAD)");
     if (s.conflict) return QStringLiteral("Konflikt");
     QStringList parts;
+    if (!s.branch.empty()) parts << branchLabel(s.branch);
     if (s.localChanges > 0) parts << QStringLiteral("%1 lokale Änderung(en)").arg(s.localChanges);
     if (s.onlineKnown && s.incoming > 0) {
         parts << QStringLiteral("%1 neue Änderung(en) online").arg(s.incoming);
@@ -161,7 +200,8 @@ QString stateText(const model::ProjectRecord& r) {
     if (s.onlineKnown && s.outgoing > 0) {
         parts << QStringLiteral("%1 Commit(s) noch nicht hochgeladen").arg(s.outgoing);
     }
-    return parts.isEmpty() ? QStringLiteral("Aktuell") : parts.join(QStringLiteral(" · "));
+    if (parts.size() == (s.branch.empty() ? 0 : 1)) parts << QStringLiteral("Aktuell");
+    return parts.join(QStringLiteral(" · "));
 }
 
 bool dirExists(const QString& path) {
@@ -330,7 +370,7 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
     // Another repository's folder: only a look inside.
     for (QPushButton* b : {sync_, terminal_, codex_, claude_})
         b->setVisible(folderThere && !foreign);
-    sync_->setEnabled(git && idle && !r.staleLock);
+    sync_->setEnabled(git && idle && !r.staleLock && !blocked(r));
     removeLock_->setVisible(r.staleLock && idle && !foreign);
     uploadAnyway_->setVisible(idle && r.outcome == model::Outcome::UploadHeld);
     takeBack_->setVisible(idle && canTakeBack(r));
@@ -339,11 +379,11 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
 
     // Progress only from git's figures; a step without them shows a busy bar.
     const bool transfer = !idle && r.cancelable();
-    progress_->setVisible(transfer);
+    progress_->setVisible(transfer || r.mustFinish());
     if (const auto progress = r.progress()) {
         progress_->setRange(0, 100);
         progress_->setValue(progress->percent);
-    } else if (transfer) {
+    } else if (transfer || r.mustFinish()) {
         progress_->setRange(0, 0);
     }
     cancel_->setVisible(transfer);

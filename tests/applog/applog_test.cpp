@@ -35,6 +35,9 @@ TEST(Redact, NoSecretSurvives) {
         {"shown code QRST-2345 to the user", "QRST-2345"},
         {"stored tw_0123456789abcdef in the keyring", "tw_0123456789abcdef"},
         {"client_secret=abc.def.ghi", "abc.def.ghi"},
+        {"remote answered for glpat-AbC123xyz_-987654321", "glpat-AbC123xyz_-987654321"},
+        {R"({"password": "an \"escaped\" rest-after-quote"})", "rest-after-quote"},
+        {"fatal: 'https://mia:pa@ss-tail@git.example/x.git'", "ss-tail"},
     };
     for (const Case& c : cases) {
         const std::string out = applog::redact(c.line);

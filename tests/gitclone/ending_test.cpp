@@ -1,5 +1,5 @@
 // How git runs end: a cancel never cuts a run that writes, a run ended at its deadline leaves no
-// lock, and the lock files a hard-ended run made are removed (and only those).
+// lock, and the lock files of the kinds a hard-ended run writes are removed (and only those).
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -10,6 +10,7 @@
 #include "gitclone/internal.h"
 #include "gitclone/status.h"
 #include "gitfixture.h"
+#include "support/testenv.h"
 
 namespace gitclone {
 namespace {
@@ -78,27 +79,106 @@ TEST_F(Ending, QueriesEndAtOnceAndTakeNoLock) {
     EXPECT_FALSE(locked(wc));
 }
 
-TEST_F(Ending, OnlyLocksWrittenSinceTheRunStartAreRemoved) {
+// After a run ended hard, only the locks of the kinds its command writes, made since it started,
+// are removed; none while another git works in the folder (a terminal's "git add" holding
+// index.lock).
+TEST_F(Ending, OnlyTheLocksOfTheEndedCommandAreRemoved) {
     const std::string wc = cloned("wc");
     const auto old = fs::file_time_type::clock::now() - 1h;
-    for (const char* f : {"index.lock", "refs/heads/main.lock"}) {
-        writeFile(wc, std::string(".git/") + f, "");
-        fs::last_write_time(wc + "/.git/" + f, old);
-    }
+    const std::vector<std::string> all = {"index.lock", "HEAD.lock",
+                                          "refs/remotes/origin/main.lock", "config.lock",
+                                          "objects/x.lock"};
+    const auto leave = [&] {
+        for (const auto& f : all) writeFile(wc, ".git/" + f, "");
+        writeFile(wc, ".git/refs/heads/main.lock", "");
+        fs::last_write_time(wc + "/.git/refs/heads/main.lock", old);
+        writeFile(wc, "eigene.lock", "");  // the user's file, not git's
+    };
+    const auto left = [&] {
+        std::vector<std::string> out;
+        for (const auto& f : all) {
+            if (fs::exists(wc + "/.git/" + f)) out.push_back(f);
+        }
+        EXPECT_TRUE(fs::exists(wc + "/.git/refs/heads/main.lock"));  // older than the run
+        EXPECT_TRUE(fs::exists(wc + "/eigene.lock"));
+        return out;
+    };
     const auto start = fs::file_time_type::clock::now() - 1s;
-    for (const char* f :
-         {"HEAD.lock", "refs/remotes/origin/main.lock", "objects/x.lock", "config"}) {
-        writeFile(wc, std::string(".git/") + f, "");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> left;
+    } cases[] = {
+        {{"fetch", "--progress", "u"}, {"index.lock", "config.lock", "objects/x.lock"}},
+        {{"--literal-pathspecs", "add", "--", "x"},
+         {"HEAD.lock", "refs/remotes/origin/main.lock", "config.lock", "objects/x.lock"}},
+        {{"merge", "--no-edit", "abc"}, {"config.lock", "objects/x.lock"}},
+        {{"branch", "--set-upstream-to=origin/x", "x"}, {"index.lock", "objects/x.lock"}},
+        {{"some-future-command"}, all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        leave();
+        removeLocksOf(wc, c.args, start);
+        EXPECT_EQ(left(), c.left);
     }
-    writeFile(wc, "eigene.lock", "");  // the user's file, not git's
-    removeLocksSince(wc, start);
-    for (const char* f : {".git/index.lock", ".git/refs/heads/main.lock", ".git/objects/x.lock",
-                          ".git/config", "eigene.lock"}) {
-        EXPECT_TRUE(fs::exists(wc + "/" + f)) << f;
-    }
-    for (const char* f : {".git/HEAD.lock", ".git/refs/remotes/origin/main.lock"}) {
-        EXPECT_FALSE(fs::exists(wc + "/" + f)) << f;
-    }
+
+    // A terminal's git works in the folder: its lock and everything else stay.
+    for (const auto& f : all) fs::remove(wc + "/.git/" + f);
+    git(wc, {"config", "filter.slow.clean", "sleep 2; cat"});
+    writeFile(wc, ".gitattributes", "*.txt filter=slow\n");
+    writeFile(wc, "terminal.txt", "x\n");
+    base::Error terminalErr;
+    std::thread terminal([&] {
+        terminalErr = base::run(base::Context::background(),
+                                base::Command{"git", {"add", "terminal.txt"}, wc, {}, {}})
+                          .error;
+    });
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!locked(wc) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(locked(wc));
+    EXPECT_TRUE(otherGitRunsIn(wc));
+    writeFile(wc, ".git/HEAD.lock", "");
+    removeLocksOf(wc, {"merge", "--no-edit", "abc"}, start);
+    EXPECT_TRUE(locked(wc));
+    EXPECT_TRUE(fs::exists(wc + "/.git/HEAD.lock"));
+    terminal.join();
+    EXPECT_FALSE(terminalErr) << terminalErr.message();
+    EXPECT_EQ(git(wc, {"diff", "--cached", "--name-only"}), "terminal.txt\n");
+    EXPECT_FALSE(otherGitRunsIn(wc));
+}
+
+// The user cancels a fetch while a terminal's "git add" holds index.lock: the lock is the
+// terminal's, and it stays until that git is done with it.
+TEST_F(Ending, ACancelledFetchLeavesATerminalsLockAlone) {
+    const std::string wc = slowCopy("2");
+    commitFile(path("seed"), "mehr.txt", "mehr\n");
+    git(path("seed"), {"push", "--quiet", "origin", "main"});
+    // Every pack the remote serves waits first, silently.
+    const QString hook = testenv::writeScript(QString::fromStdString(path("home")), "slow-pack",
+                                              "sleep 5\nexec \"$@\"");
+    git({}, {"config", "--global", "uploadpack.packObjectsHook", hook.toStdString()});
+    const auto ctx = base::Context::withCancel(base::Context::background());
+    base::Error fetched;
+    std::thread app([&] { fetched = Fetch(ctx, wc, url_, {}); });
+    std::this_thread::sleep_for(300ms);
+    base::Error terminalErr;
+    std::thread terminal([&] {
+        terminalErr = base::run(base::Context::background(),
+                                base::Command{"git", {"add", "neu.txt"}, wc, {}, {}})
+                          .error;
+    });
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!locked(wc) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ctx.cancel();
+    app.join();
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched.as<GitError>()->failure, Failure::Canceled) << fetched.message();
+    EXPECT_TRUE(locked(wc));
+    terminal.join();
+    EXPECT_FALSE(terminalErr) << terminalErr.message();
+    EXPECT_EQ(git(wc, {"diff", "--cached", "--name-only"}), "neu.txt\n");
 }
 
 TEST(WritesRepository, ByCommand) {

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/process.h"
 #include "gitclone/gitclone.h"
 #include "gitclone/markers.h"
+#include "gitclone/refs.h"
 #include "gitfixture.h"
 
 namespace gitclone {
@@ -164,6 +166,57 @@ TEST_F(Conflicts, AHandEditedConflictFileIsTold) {
     EXPECT_TRUE(HoldsConflictMarkers(wc + "/.git/../README") == false);
     // No temporary stage files are left in the working copy.
     EXPECT_EQ(git(wc, {"status", "--porcelain", "--untracked-files=all"}), "UU README\n");
+}
+
+}  // namespace
+}  // namespace gitclone
+
+namespace gitclone {
+namespace {
+
+// Each operation as git leaves it in .git when it stops: someone else's operations are named and
+// are no merge conflict; a merge begun in a terminal stays one for the conflict assistant.
+TEST_F(Standing, OperationsBegunElsewhereAreNamedAndAreNoConflict) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> run;  // the last one stops at its conflict
+        Underway underway;
+        bool conflict;
+    };
+    const std::vector<Case> cases = {
+        {"rebase", {{"pull", "--rebase", "-q"}}, Underway::Rebase, false},
+        {"cherry-pick",
+         {{"fetch", "-q"}, {"cherry-pick", "origin/main"}},
+         Underway::CherryPick,
+         false},
+        {"revert", {{"revert", "HEAD~1"}}, Underway::Revert, false},
+        {"am", {{"am", "-q", path("a.patch")}}, Underway::Am, false},
+        {"bisect", {{"bisect", "start"}}, Underway::Bisect, false},
+        {"merge", {{"pull", "--no-rebase", "-q"}}, Underway::None, true},
+    };
+    // Every copy has a commit of its own before the one online that collides with it.
+    std::vector<std::string> copies;
+    for (const Case& c : cases) {
+        copies.push_back(cloned(std::string("wc-") + c.name));
+        commitFile(copies.back(), "README", "von hier\n");
+    }
+    const std::string a = cloned("a");
+    commitFile(a, "README", "von a\n");
+    ASSERT_FALSE(Push(bg, a, url_, {}));
+    writeFile(path(""), "a.patch", git(a, {"format-patch", "-1", "--stdout"}));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string& wc = copies[i];
+        SCOPED_TRACE(c.name);
+        for (const auto& args : c.run) {
+            base::run(bg, base::Command{"git", args, wc, {}, {}});
+        }
+        EXPECT_EQ(UnderwayIn(wc), c.underway);
+        const auto state = ReadState(bg, wc);
+        ASSERT_TRUE(state.ok()) << state.error().message();
+        EXPECT_EQ(state->underway, c.underway);
+        EXPECT_EQ(state->conflict, c.conflict);
+    }
 }
 
 }  // namespace
