@@ -31,7 +31,7 @@ struct AuthenticatedRemote {
 // The error of this package: a neutral message for logs, the GitError as payload, and cause
 // (ErrGitNotInstalled, base::ErrCanceled, …) kept in the chain.
 base::Error gitError(Step step, Failure failure, std::string detail, base::Error cause = {},
-                     URLProblem problem = URLProblem::None);
+                     URLProblem problem = URLProblem::None, Diagnosis diagnosis = {});
 
 // Checks the raw URL and prepares the credentials for one git run. Fails with
 // Failure::InvalidURL (for `step`) for a URL git could read as an option, or, when a password is

@@ -29,9 +29,8 @@ class ConflictStep : public Job {
     static Fn resolveFile(const std::string& path, Resolution choice, bool confirmed);
     static Fn abortMerge(bool confirmed);
     // Commits the resolved merge (when one is still in progress) and pushes.
-    static Fn finishMerge(const std::string& url, const gitclone::Credentials& credentials,
-                          const base::Context& session, bool confirmed,
-                          std::vector<std::string> approved);
+    static Fn finishMerge(const std::string& url, GitLoginPtr login, const base::Context& session,
+                          bool confirmed, std::vector<std::string> approved);
 
   protected:
     void run() override;

@@ -2,6 +2,7 @@
 
 #include "gitclone/gitclone.h"
 #include "ui/text.h"
+#include "ui/troubletext.h"
 
 namespace ui {
 
@@ -57,7 +58,7 @@ QString invalidURL(const gitclone::GitError& e) {
 
 }  // namespace
 
-QString gitErrorText(const base::Error& err) {
+QString gitErrorText(const base::Error& err, bool commitWaiting) {
     const auto* e = err.as<gitclone::GitError>();
     if (!e) return errorQText(err);
     const QString detail = QString::fromStdString(e->detail);
@@ -96,8 +97,12 @@ QString gitErrorText(const base::Error& err) {
                        "Die Übertragung kam zwei Minuten lang nicht voran und wurde "
                        "abgebrochen. Prüfe deine Internetverbindung und versuche es "
                        "erneut.");
-        case Failure::GitFailed:
-            return stepPrefix(e->step) + detail;
+        case Failure::GitFailed: {
+            // An upload that failed left its commit here; so did a pull after a commit.
+            const QString why = troubleText(e->diagnosis, commitWaiting || e->step == Step::Push);
+            return (why.isEmpty() ? QString() : why + QLatin1Char('\n')) + stepPrefix(e->step) +
+                   detail;
+        }
     }
     return errorQText(err);
 }
