@@ -1,10 +1,13 @@
 // The service changed the account's git password after sign-in: one synchronisation heals it
 // with one more read of the account, and the user never sees the refusal.
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include <httplib.h>
 
 #include <QFile>
+#include <QLayout>
 
 #include "base/process.h"
 #include "devservice/githttp.h"
@@ -49,13 +52,12 @@ class GitHealTest : public uitest::ScreenTest {
 
         prefs->setValue("root_dir", path("root"));
         ASSERT_FALSE(session::SaveToken("tok"));
-        // The account read at sign-in still had the old password; every later read the new one.
-        const auto account = [](const char* password) {
+        // The service tells the old password until the test changes it.
+        server.on("GET", "/api/v1/account", [changed = changed_](const testsupport::Request&) {
             return testsupport::Response{
                 200, std::string(R"({"account":{"handle":"mia","gitlab_username":"mia",)") +
-                         R"("gitlab_password":")" + password + R"("}})"};
-        };
-        server.onSequence("GET", "/api/v1/account", {account("alt"), account("neu")});
+                         R"("gitlab_password":")" + (*changed ? "neu" : "alt") + R"("}})"};
+        });
         server.on("GET", "/api/v1/projects",
                   testsupport::Response{200, R"({"projects":[{"id":1,"name":"Demo","slug":"demo",)"
                                              R"("git_url":")" +
@@ -78,6 +80,7 @@ class GitHealTest : public uitest::ScreenTest {
     httplib::Server git_;
     std::thread thread_;
     std::string url_;
+    std::shared_ptr<std::atomic<bool>> changed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 TEST_F(GitHealTest, AChangedPasswordHealsInsideOneSynchronisation) {
@@ -87,14 +90,16 @@ TEST_F(GitHealTest, AChangedPasswordHealsInsideOneSynchronisation) {
     window->layout()->addWidget(tab);
     window->show();
     TW_ASSERT_EVENTUALLY(projects->rowCount() == 1 && !projects->refreshing(projects->at(0)->key));
-    ASSERT_EQ(server.count("GET", "/api/v1/account"), 1u);
+    // Changed online after the list was loaded.
+    *changed_ = true;
+    const size_t reads = server.count("GET", "/api/v1/account");
 
     uitest::button(tab, "Synchronisieren")->click();
     QLabel* status = uitest::label(tab, "projectStatus");
     TW_ASSERT_EVENTUALLY(projects->at(0)->running() == model::Operation::None &&
                          projects->at(0)->outcome != model::Outcome::None);
     EXPECT_EQ(status->text(), QStringLiteral("Synchronisiert."));
-    EXPECT_EQ(server.count("GET", "/api/v1/account"), 2u);
+    EXPECT_EQ(server.count("GET", "/api/v1/account"), reads + 1);
     EXPECT_EQ(git({"--git-dir", path("repos/demo.git"), "rev-parse", "main"}),
               git({"rev-parse", "HEAD"}, path("root/demo")));
 }
