@@ -33,6 +33,9 @@ struct AuthenticatedRemote {
 base::Error gitError(Step step, Failure failure, std::string detail, base::Error cause = {},
                      URLProblem problem = URLProblem::None, Diagnosis diagnosis = {});
 
+// The trouble's name for the support log (English).
+const char* troubleName(Trouble trouble);
+
 // Checks the raw URL and prepares the credentials for one git run. Fails with
 // Failure::InvalidURL (for `step`) for a URL git could read as an option, or, when a password is
 // given, for one that cannot take credentials or would carry them unprotected. Without a password

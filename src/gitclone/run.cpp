@@ -122,6 +122,9 @@ void setTransferSilenceLimit(std::chrono::milliseconds limit) {
 base::Error gitError(Step step, Failure failure, std::string detail, base::Error cause,
                      URLProblem problem, Diagnosis diagnosis) {
     std::string message = std::string(stepName(step)) + ": " + failureName(failure);
+    if (diagnosis.trouble != Trouble::None) {
+        message += std::string(" (") + troubleName(diagnosis.trouble) + ")";
+    }
     if (!detail.empty()) message += ": " + detail;
     return base::Error::withPayload(
         std::move(message),

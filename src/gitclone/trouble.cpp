@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <iterator>
 #include <regex>
 #include <string_view>
 
 #include "gitclone/gitclone.h"
+#include "gitclone/internal.h"
 
 namespace gitclone {
 
@@ -124,6 +126,17 @@ Diagnosis Diagnose(Step step, const std::string& out, std::optional<long long> e
         return {Trouble::InvalidFileName, file};
     }
     return {};
+}
+
+const char* troubleName(Trouble trouble) {
+    // In the order of Trouble.
+    static constexpr const char* kNames[] = {
+        "unknown cause",       "no connection",           "connection lost",
+        "service unavailable", "network sign-in page",    "access refused",
+        "proxy login wanted",  "certificate not trusted", "upload refused",
+        "no space left",       "file held open",          "file name Windows cannot store"};
+    static_assert(std::size(kNames) == static_cast<size_t>(Trouble::InvalidFileName) + 1);
+    return kNames[static_cast<size_t>(trouble)];
 }
 
 bool Transient(Trouble trouble) {

@@ -95,6 +95,8 @@ void check(const Row& row) {
     EXPECT_EQ(e->failure, gitclone::Failure::GitFailed);
     EXPECT_EQ(e->diagnosis.trouble, row.trouble) << e->detail;
     EXPECT_NE(e->detail.find(row.words), std::string::npos) << e->detail;
+    // The support log names the class too.
+    EXPECT_NE(err.message().find(gitclone::troubleName(row.trouble)), std::string::npos);
 
     // The German line first, then the failed step's text exactly as without it.
     const QString plain = ui::gitErrorText(gitclone::gitError(e->step, e->failure, e->detail));
