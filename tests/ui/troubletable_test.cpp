@@ -116,6 +116,10 @@ TEST_F(TroubleTable, RealGitAgainstFailingServers) {
     // Pages are indented; git reads the indented lines as a broken list of refs.
     CannedServer signInPage(CannedServer::answer(
         "200 OK", "<html>\n\t<body>Bitte im Hotel-WLAN anmelden</body>\n</html>\n", "text/html"));
+    // Or sends every request there.
+    CannedServer redirecting(CannedServer::answer(
+        "302 Found", "", "text/plain",
+        QByteArray::fromStdString("Location: " + signInPage.url("login") + "\r\n")));
     CannedServer proxy(CannedServer::answer("407 Proxy Authentication Required", "", "text/plain",
                                             "Proxy-Authenticate: Basic realm=\"Firma\"\r\n"));
     CannedServer dropping({});
@@ -140,6 +144,8 @@ TEST_F(TroubleTable, RealGitAgainstFailingServers) {
          Trouble::ServiceUnavailable, "Der Dienst ist gerade nicht erreichbar", "503"},
         {"sign-in page", [&] { return cloneFrom(signInPage.url("git/demo.git")); },
          Trouble::SignInPage, "Statt Git hat eine Webseite geantwortet", "info/refs"},
+        {"redirect to a sign-in page", [&] { return cloneFrom(redirecting.url("git/demo.git")); },
+         Trouble::SignInPage, "Statt Git hat eine Webseite geantwortet", "redirect"},
         {"dropped connection", [&] { return cloneFrom(dropping.url("git/demo.git")); },
          Trouble::ConnectionLost, "Die Verbindung ist während der Übertragung abgebrochen",
          "Empty reply from server"},
