@@ -62,6 +62,9 @@ class BenchHost : public QObject, public model::JobHost {
     base::UiPost uiPost() const override { return base::UiPost(const_cast<BenchHost*>(this)); }
     base::Context sessionContext() const override { return session_; }
     gitclone::Credentials credentials() const override { return {}; }
+    model::GitLoginPtr gitLogin() const override {
+        return std::make_shared<model::GitLogin>(gitclone::Credentials{}, nullptr);
+    }
     std::chrono::milliseconds stepLimit() const override { return std::chrono::seconds(60); }
     void changed(const model::RecordPtr&) override {}
     void jobEnded(const model::RecordPtr& record, model::Outcome outcome,

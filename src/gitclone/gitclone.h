@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/result.h"
+#include "gitclone/trouble.h"
 
 // Drives the external git program for the projects: clone, fetch and merge, push, local changes,
 // commit, identity, merge conflicts and where a working copy stands. Every call runs
@@ -84,6 +85,8 @@ struct GitError {
     Failure failure;
     std::string detail;
     URLProblem urlProblem = URLProblem::None;
+    // GitFailed: what git's output says about the cause.
+    Diagnosis diagnosis = {};
 };
 
 // Returned (wrapped in a GitError of Failure::NotInstalled) when git is not on PATH:

@@ -31,7 +31,10 @@ struct AuthenticatedRemote {
 // The error of this package: a neutral message for logs, the GitError as payload, and cause
 // (ErrGitNotInstalled, base::ErrCanceled, …) kept in the chain.
 base::Error gitError(Step step, Failure failure, std::string detail, base::Error cause = {},
-                     URLProblem problem = URLProblem::None);
+                     URLProblem problem = URLProblem::None, Diagnosis diagnosis = {});
+
+// The trouble's name for the support log (English).
+const char* troubleName(Trouble trouble);
 
 // Checks the raw URL and prepares the credentials for one git run. Fails with
 // Failure::InvalidURL (for `step`) for a URL git could read as an option, or, when a password is

@@ -122,11 +122,16 @@ void setTransferSilenceLimit(std::chrono::milliseconds limit) {
 }
 
 base::Error gitError(Step step, Failure failure, std::string detail, base::Error cause,
-                     URLProblem problem) {
+                     URLProblem problem, Diagnosis diagnosis) {
     std::string message = std::string(stepName(step)) + ": " + failureName(failure);
+    if (diagnosis.trouble != Trouble::None) {
+        message += std::string(" (") + troubleName(diagnosis.trouble) + ")";
+    }
     if (!detail.empty()) message += ": " + detail;
     return base::Error::withPayload(
-        std::move(message), GitError{step, failure, std::move(detail), problem}, std::move(cause));
+        std::move(message),
+        GitError{step, failure, std::move(detail), problem, std::move(diagnosis)},
+        std::move(cause));
 }
 
 bool Available() {
@@ -232,7 +237,9 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     if (dubiousOwnership(out.standardError)) {
         return gitError(call.step, Failure::DubiousOwnership, std::move(detail), out.error);
     }
-    return gitError(call.step, Failure::GitFailed, std::move(detail), out.error);
+    return gitError(
+        call.step, Failure::GitFailed, std::move(detail), out.error, URLProblem::None,
+        Diagnose(call.step, out.standardError + "\n" + out.standardOutput, out.exitStatus));
 }
 
 base::Error runStep(const base::Context& ctx, Step step, const std::string& dir,

@@ -75,11 +75,10 @@ ConflictStep::Fn ConflictStep::takeBack(const std::string& head) {
     };
 }
 
-ConflictStep::Fn ConflictStep::finishMerge(const std::string& url,
-                                           const gitclone::Credentials& credentials,
+ConflictStep::Fn ConflictStep::finishMerge(const std::string& url, GitLoginPtr login,
                                            const base::Context& session, bool confirmed,
                                            std::vector<std::string> approved) {
-    return [url, credentials, session, confirmed, approved = std::move(approved)](
+    return [url, login = std::move(login), session, confirmed, approved = std::move(approved)](
                const base::Context& ctx, const std::string& folder) -> Result {
         auto status = gitclone::ReadStatus(ctx, folder);
         if (!status.ok()) return {Outcome::ResolveFailed, status.error()};
@@ -114,7 +113,9 @@ ConflictStep::Fn ConflictStep::finishMerge(const std::string& url,
         // Not the step's deadline: the upload gets the transfer's own, and ends with the
         // session.
         const auto transfer = base::Context::withTimeout(session, gitclone::kTransferLimit);
-        if (base::Error err = gitclone::Push(transfer, folder, url, credentials)) {
+        if (base::Error err = runHealed(transfer, *login, Transfer::Upload, [&](const auto& creds) {
+                return gitclone::Push(transfer, folder, url, creds);
+            })) {
             return {Outcome::ResolveFailed, err};
         }
         return {Outcome::Synchronised};

@@ -30,9 +30,8 @@ class ConflictStep : public Job {
     static Fn resolveFile(const std::string& path, Resolution choice, bool confirmed);
     static Fn abortMerge(bool confirmed);
     // Commits the resolved merge (when one is still in progress) and pushes.
-    static Fn finishMerge(const std::string& url, const gitclone::Credentials& credentials,
-                          const base::Context& session, bool confirmed,
-                          std::vector<std::string> approved);
+    static Fn finishMerge(const std::string& url, GitLoginPtr login, const base::Context& session,
+                          bool confirmed, std::vector<std::string> approved);
     // Takes the commits not online yet back into the working copy while HEAD is still `head`.
     static Fn takeBack(const std::string& head);
 

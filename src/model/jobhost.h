@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/worker.h"
 #include "gitclone/gitclone.h"
+#include "model/gitlogin.h"
 #include "model/project.h"
 
 namespace model {
@@ -20,6 +21,8 @@ class JobHost {
     // The parent of every git and network run of the signed-in session: a sign-out ends it.
     virtual base::Context sessionContext() const = 0;
     virtual gitclone::Credentials credentials() const = 0;
+    // The same login, renewed from the account when the service refuses it.
+    virtual GitLoginPtr gitLogin() const = 0;
     // How long one git step may take (transfers: while silent).
     virtual std::chrono::milliseconds stepLimit() const = 0;
 

@@ -35,6 +35,20 @@ bool withoutWorkingCopy(const ProjectRecord& r) {
            r.state == ProjectState::Foreign;
 }
 
+// Reads the account's git login again, in the worker whose git run was refused.
+GitLogin::ReadAccount accountReader(std::string apiBaseURL, std::string token) {
+    return [apiBaseURL = std::move(apiBaseURL), token = std::move(token)](
+               const base::Context& ctx) -> base::Result<gitclone::Credentials> {
+        const auto bounded = base::Context::withTimeout(ctx, std::chrono::seconds(15));
+        auto account = tidewillowapi::NewClient(apiBaseURL, token).GetAccount(bounded);
+        if (!account.ok()) {
+            applog::error("account, read again: " + applog::describe(account.error()));
+            return account.error();
+        }
+        return gitclone::Credentials{account->GitlabUsername, account->GitlabPassword};
+    };
+}
+
 }  // namespace
 
 // What a load's worker found out, handed to the UI thread in one piece.
@@ -138,7 +152,7 @@ void ProjectList::clearAll() {
     // Every network run of the session ends now (a git step that writes finishes first).
     sessionContext_.cancel();
     sessionContext_ = base::Context::withCancel(base::appContext());
-    credentials_ = {};
+    login_ = std::make_shared<GitLogin>(gitclone::Credentials{}, nullptr);
     refresher_.clear();
     running_.clear();
     // The rows go first: a job that ends now starts no state read for a row of this session.
@@ -237,7 +251,8 @@ void ProjectList::apply(Loaded loaded) {
         return;
     }
 
-    credentials_ = loaded.credentials;
+    login_ = std::make_shared<GitLogin>(loaded.credentials,
+                                        accountReader(session_->apiBaseURL(), loaded.token));
     std::map<std::string, RecordPtr> previous;
     for (const auto& r : rows_) previous.emplace(r->key, r);
 
@@ -460,8 +475,8 @@ void ProjectList::abortMerge(const std::string& key, bool confirmed) {
 void ProjectList::finishMerge(const std::string& key, bool confirmed) {
     const RecordPtr record = recordFor(key);
     if (!record) return;
-    resolveStep(key, ConflictStep::finishMerge(record->project.GitURL, credentials_,
-                                               sessionContext_, confirmed, record->uploadApproved));
+    resolveStep(key, ConflictStep::finishMerge(record->project.GitURL, login_, sessionContext_,
+                                               confirmed, record->uploadApproved));
 }
 
 std::pair<Question, std::vector<std::string>> ProjectList::takeQuestion(const std::string& key) {

@@ -155,7 +155,8 @@ class ProjectList : public QObject, private JobHost {
     JobHost& host() { return *this; }
     base::UiPost uiPost() const override { return base::UiPost(const_cast<ProjectList*>(this)); }
     base::Context sessionContext() const override { return sessionContext_; }
-    gitclone::Credentials credentials() const override { return credentials_; }
+    gitclone::Credentials credentials() const override { return login_->current(); }
+    GitLoginPtr gitLogin() const override { return login_; }
     std::chrono::milliseconds stepLimit() const override { return stepLimit_; }
     void changed(const RecordPtr& record) override;
     void jobEnded(const RecordPtr& record, Outcome outcome, base::Error error) override;
@@ -166,7 +167,8 @@ class ProjectList : public QObject, private JobHost {
     QSettings* prefs_;
     ListStatus status_;
     ToolPaths tools_;
-    gitclone::Credentials credentials_;
+    // The account's git login of this session; a refused one is read again from the account.
+    GitLoginPtr login_ = std::make_shared<GitLogin>(gitclone::Credentials{}, nullptr);
     std::vector<RecordPtr> rows_;
     // Every record of this session with a job, shown or not: a reload finds them here.
     std::map<std::string, RecordPtr> running_;

@@ -111,7 +111,7 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
     setWaitingForUser(false);
     setCancelable(true);
     base::startWorker([post = postTo<SyncJob>(), ctx = context_, folder = record_->folder,
-                       url = record_->project.GitURL, credentials = host_.credentials(),
+                       url = record_->project.GitURL, login = host_.gitLogin(),
                        message = std::move(message), limit = host_.stepLimit(),
                        progress = progressReporter(), approved = record_->uploadApproved,
                        status = status_.value_or(gitclone::WorkingStatus{})]() mutable {
@@ -142,7 +142,10 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
         const auto trackedBefore = gitclone::RefCommit(folder, "refs/remotes/origin/" + online);
         {
             const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
-            if (base::Error err = gitclone::Fetch(transfer, folder, url, credentials, progress)) {
+            if (base::Error err =
+                    runHealed(transfer, *login, Transfer::Read, [&](const auto& creds) {
+                        return gitclone::Fetch(transfer, folder, url, creds, progress);
+                    })) {
                 return done(Outcome::SyncFailed, err);
             }
         }
@@ -180,7 +183,9 @@ void SyncJob::transfer(std::optional<gitclone::CommitRequest> message) {
             }
         }
         const auto transfer = base::Context::withTimeout(ctx, gitclone::kTransferLimit);
-        if (base::Error err = gitclone::Push(transfer, folder, url, credentials, progress)) {
+        if (base::Error err = runHealed(transfer, *login, Transfer::Upload, [&](const auto& creds) {
+                return gitclone::Push(transfer, folder, url, creds, progress);
+            })) {
             return done(Outcome::SyncFailed, err);
         }
         done(Outcome::Synchronised);

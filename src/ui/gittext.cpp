@@ -3,6 +3,7 @@
 #include "gitclone/gitclone.h"
 #include "gitclone/upload.h"
 #include "ui/text.h"
+#include "ui/troubletext.h"
 
 namespace ui {
 
@@ -60,7 +61,7 @@ QString invalidURL(const gitclone::GitError& e) {
 
 }  // namespace
 
-QString gitErrorText(const base::Error& err) {
+QString gitErrorText(const base::Error& err, bool commitWaiting) {
     if (const auto* refused = err.as<gitclone::TakeBackRefused>()) {
         switch (refused->reason) {
             case gitclone::TakeBackRefused::Reason::Moved:
@@ -115,8 +116,12 @@ QString gitErrorText(const base::Error& err) {
                        "Die Übertragung kam zwei Minuten lang nicht voran und wurde "
                        "abgebrochen. Prüfe deine Internetverbindung und versuche es "
                        "erneut.");
-        case Failure::GitFailed:
-            return stepPrefix(e->step) + detail;
+        case Failure::GitFailed: {
+            // An upload that failed left its commit here; so did a pull after a commit.
+            const QString why = troubleText(e->diagnosis, commitWaiting || e->step == Step::Push);
+            return (why.isEmpty() ? QString() : why + QLatin1Char('\n')) + stepPrefix(e->step) +
+                   detail;
+        }
     }
     return errorQText(err);
 }

@@ -163,7 +163,7 @@ QString statusText(const model::ProjectRecord& r, const model::ToolPaths& tools)
         case Outcome::CloneFailed:
         case Outcome::SyncFailed:
         case Outcome::ResolveFailed:
-            return clipStatus(gitErrorText(r.error));
+            return clipStatus(gitErrorText(r.error, r.gitState && r.gitState->outgoing > 0));
         case Outcome::LaunchFailed:
             return clipStatus(launchFailureText(r.launch, errorText(r.error)));
         case Outcome::UploadHeld:
