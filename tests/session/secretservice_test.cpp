@@ -134,7 +134,9 @@ TEST(NoSecretService, ABusWithoutKeyringNamesWhatToInstall) {
   <type>session</type>
   <listen>unix:tmpdir=)" +
                dir.path().toUtf8() + R"(</listen>
-  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy>
 </busconfig>
 )");
     file.close();

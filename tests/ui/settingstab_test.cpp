@@ -106,7 +106,6 @@ TEST_F(SettingsTabTest, AboutLineNamesTheVersionAndOpensTheLicences) {
     QTextDocument shown;
     shown.setHtml(line->text());
     EXPECT_EQ(shown.toPlainText(), "tidewillow 1.0.0 · Lizenzen");
-    EXPECT_EQ(line->accessibleName(), "tidewillow 1.0.0 · Lizenzen");
     // The build tree has no installed documentation folder (the installed package's is checked
     // by scripts/test-linux-package): the line is plain text.
     EXPECT_EQ(ui::licensesFolder(), QString());
@@ -116,6 +115,7 @@ TEST_F(SettingsTabTest, AboutLineNamesTheVersionAndOpensTheLicences) {
     std::unique_ptr<QLabel> linked(ui::newAboutLine(services, "/usr/share/doc/tidewillow"));
     shown.setHtml(linked->text());
     EXPECT_EQ(shown.toPlainText(), "tidewillow 1.0.0 · Lizenzen");
+    EXPECT_EQ(linked->accessibleName(), "tidewillow 1.0.0 · Lizenzen");
     emit linked->linkActivated(QStringLiteral("licenses"));
     EXPECT_EQ(openedTargets(), std::vector<std::string>{"/usr/share/doc/tidewillow"});
 }
