@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+
+#include "base/appid.h"
+#include "ui/aboutline.h"
 
 namespace app {
 
@@ -36,6 +40,10 @@ QJsonObject describe(QWidget* window, const QImage& picture) {
     report[QStringLiteral("version")] = QCoreApplication::applicationVersion();
     // One of Qt's own texts: "Abbrechen" once Qt's German translation is loaded.
     report[QStringLiteral("qt_cancel")] = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    // What an installation adds: the menu icon in the icon theme (named after the application
+    // id) and the documentation folder "Lizenzen" opens.
+    report[QStringLiteral("theme_icon")] = QIcon::hasThemeIcon(QString::fromLatin1(base::AppID));
+    report[QStringLiteral("licenses_folder")] = ui::licensesFolder();
     report[QStringLiteral("title")] = window->windowTitle();
     report[QStringLiteral("visible")] = window->isVisible();
     report[QStringLiteral("exposed")] =

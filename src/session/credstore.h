@@ -26,10 +26,11 @@ base::Error checkSetLimits(std::string_view service, std::string_view secret);
 // The payload of a failure of the system's store, worded for the user in ui.
 struct StoreFailure {
     enum class Kind {
-        Keyring,         // the Secret Service said no: detail is its message
-        KeyringMissing,  // the library is not installed: detail is its file name
-        KeyringTimeout,  // the call outlasted its limit (the cause is base::ErrDeadlineExceeded)
-        SystemCall,      // Windows: detail is the failed call, systemText/systemCode the reason
+        Keyring,           // the Secret Service said no: detail is its message
+        KeyringMissing,    // the library is not installed: detail is its file name
+        KeyringNoService,  // the session bus has no Secret Service: detail is the bus's message
+        KeyringTimeout,    // the call outlasted its limit (the cause is base::ErrDeadlineExceeded)
+        SystemCall,        // Windows: detail is the failed call, systemText/systemCode the reason
     };
     Kind kind = Kind::Keyring;
     std::string detail;

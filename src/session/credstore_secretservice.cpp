@@ -30,6 +30,7 @@ struct SecretApi {
     decltype(&g_cancellable_new) cancellableNew;
     decltype(&g_cancellable_cancel) cancellableCancel;
     decltype(&g_io_error_quark) ioErrorQuark;
+    decltype(&g_dbus_error_quark) dbusErrorQuark;
     decltype(&g_object_ref) objectRef;
     decltype(&g_object_unref) objectUnref;
 };
@@ -59,6 +60,7 @@ const SecretApi* secretApi() {
         resolve(a.cancellableNew, "g_cancellable_new");
         resolve(a.cancellableCancel, "g_cancellable_cancel");
         resolve(a.ioErrorQuark, "g_io_error_quark");
+        resolve(a.dbusErrorQuark, "g_dbus_error_quark");
         resolve(a.objectRef, "g_object_ref");
         resolve(a.objectUnref, "g_object_unref");
         return complete ? &a : nullptr;
@@ -98,9 +100,29 @@ Attributes attributesFor(const std::string& service, const std::string& user) {
     return attrs;
 }
 
+// Nothing on the session bus owns the Secret Service name and nothing can be started for it:
+// no keyring is installed (or its service is not set up), which the user can change.
+bool noSecretService(const GError* err) {
+    if (err->domain != secretApi()->dbusErrorQuark()) return false;
+    switch (err->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 base::Error keyringError(const GError* err) {
+    const auto kind =
+        noSecretService(err) ? StoreFailure::Kind::KeyringNoService : StoreFailure::Kind::Keyring;
     return base::Error::withPayload(std::string("keyring: ") + err->message,
-                                    StoreFailure{StoreFailure::Kind::Keyring, err->message, {}, 0});
+                                    StoreFailure{kind, err->message, {}, 0});
 }
 
 base::Error timeoutError() {

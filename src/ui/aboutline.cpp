@@ -13,7 +13,8 @@ QString licensesFolder() {
     const QString folder =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("licenses"));
 #else
-    const QString folder = QStringLiteral("/usr/share/doc");
+    const QString folder = QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TW_DOC_FROM_PROGRAM)));
 #endif
     return QFileInfo(folder).isDir() ? QDir::toNativeSeparators(folder) : QString();
 }

@@ -8,8 +8,9 @@
 namespace ui {
 
 // The folder holding the licence texts of what the program ships: on Windows the "licenses"
-// folder beside the program, elsewhere the system's folder of the installed packages' notices.
-// Empty when it does not exist (a build that was never packaged).
+// folder beside the program, elsewhere the installation's documentation folder of the package
+// (/usr/share/doc/tidewillow for /usr/bin/tidewillow). Empty when it does not exist (a build
+// that was never installed).
 QString licensesFolder();
 
 // "tidewillow {Version} · Lizenzen", the one place the app shows its version; "Lizenzen" opens

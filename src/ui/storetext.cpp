@@ -15,6 +15,10 @@ std::optional<std::string> store(const base::Error& err) {
             return "Schlüsselbund: " + e->detail;
         case K::KeyringMissing:
             return "Schlüsselbund: " + e->detail + " nicht gefunden";
+        case K::KeyringNoService:
+            return "Schlüsselbund: Kein Schlüsselbund-Dienst (Secret Service) erreichbar. "
+                   "Installiere gnome-keyring oder KWallet und melde dich danach neu am "
+                   "System an.";
         case K::KeyringTimeout:
             return "Schlüsselbund: " + errorText(err.cause());
         case K::SystemCall: {

@@ -1,12 +1,14 @@
 // Child process of NoSecretService: calls the token store once per operation and prints how
 // each call ended, one line each: "<operation>: <ended>", where <ended> is "erfolgreich",
-// "gefunden", "Zeitlimit" or "Fehler" (followed by the error's message). Its own process,
-// because libsecret keeps its bus connection for the life of a process.
+// "gefunden", "Zeitlimit" or "Fehler" (followed by the error's message), and for an error the
+// text the user reads on a line "  Text: …". Its own process, because libsecret keeps its bus
+// connection for the life of a process.
 #include <iostream>
 #include <string>
 
 #include "base/context.h"
 #include "session/tokenstore.h"
+#include "ui/errortext.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ void report(const char* operation, const base::Error& err, bool found = false) {
         std::cout << (found ? "gefunden" : "erfolgreich") << "\n";
     } else {
         std::cout << (base::isContextEnd(err) ? "Zeitlimit" : "Fehler") << " (" << err.message()
-                  << ")\n";
+                  << ")\n  Text: " << ui::errorText(err) << "\n";
     }
 }
 

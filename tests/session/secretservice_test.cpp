@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -116,6 +117,46 @@ TEST(NoSecretService, EveryCallFailsByItself) {
     for (const char* call :
          {"LoadToken: Fehler (", "SaveToken: Fehler (", "ClearToken: Fehler ("}) {
         EXPECT_NE(r.output.find(call), std::string::npos) << call << "\n" << r.output;
+    }
+}
+
+// A session bus on which nothing provides the Secret Service (no keyring installed): the user
+// is told what to install, on every call.
+TEST(NoSecretService, ABusWithoutKeyringNamesWhatToInstall) {
+    QTemporaryDir dir;
+    // A session bus that starts no services: the machine's keyring stays out of it.
+    const QString config = QDir(dir.path()).filePath("bus.conf");
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=)" +
+               dir.path().toUtf8() + R"(</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy>
+</busconfig>
+)");
+    file.close();
+    const base::RunOutput r =
+        base::run(base::Context::withTimeout(base::Context::background(), 90s),
+                  {"dbus-run-session",
+                   {"--config-file=" + config.toStdString(), "--", TW_NOSECRETSERVICE_PROBE},
+                   {},
+                   {},
+                   {}});
+    ASSERT_FALSE(r.error) << r.error.message() << "\n" << r.output;
+    const std::string advice =
+        "  Text: Schlüsselbund: Kein Schlüsselbund-Dienst (Secret Service) erreichbar. "
+        "Installiere gnome-keyring oder KWallet und melde dich danach neu am System an.\n";
+    for (const char* call :
+         {"LoadToken: Fehler (", "SaveToken: Fehler (", "ClearToken: Fehler ("}) {
+        const auto at = r.output.find(call);
+        ASSERT_NE(at, std::string::npos) << call << "\n" << r.output;
+        const auto line = r.output.find('\n', at) + 1;
+        EXPECT_EQ(r.output.substr(line, advice.size()), advice) << r.output;
     }
 }
 

@@ -2,15 +2,19 @@
 """Starts the app with its smoke report and checks what it showed: the window "tidewillow" on
 screen with its four tabs, painted, on the expected platform plugin.
 
-Usage: check_smoke.py [--platform NAME] [--tls-backend NAME] [--keep DIR] -- COMMAND...
-The report is written into a fresh folder that is the program's working folder (a relative
-name works for Linux and Wine programs alike); --keep copies report and picture to DIR."""
+Usage: check_smoke.py [--platform NAME] [--tls-backend NAME] [--keep DIR] [--home DIR]
+                      [--expect KEY=VALUE]... -- COMMAND...
+The report is written into a fresh folder that is the program's working folder and home (a
+relative name works for Linux and Wine programs alike); --home runs in DIR instead and leaves
+what the program wrote there; --keep copies report and picture to DIR; --expect adds a field the
+report must hold (VALUE read as JSON where it is JSON, else as text)."""
 import argparse
 import json
 import os
 import shutil
 import subprocess
 import sys
+import contextlib
 import tempfile
 
 TABS = ["Start", "Projekte", "Einstellungen", "Systemprüfung"]
@@ -21,13 +25,17 @@ def main():
     parser.add_argument("--platform")
     parser.add_argument("--tls-backend")
     parser.add_argument("--keep")
+    parser.add_argument("--home")
+    parser.add_argument("--expect", action="append", default=[])
     parser.add_argument("command", nargs="+")
     opts = parser.parse_args()
     # The program runs in another folder: a relative program path must not change meaning.
     command = [os.path.abspath(a) if os.path.sep in a and os.path.exists(a) else a
                for a in opts.command]
 
-    with tempfile.TemporaryDirectory(prefix="tidewillow-smoke.") as work:
+    home = (contextlib.nullcontext(os.path.abspath(opts.home)) if opts.home
+            else tempfile.TemporaryDirectory(prefix="tidewillow-smoke."))
+    with home as work:
         env = dict(os.environ, HOME=work, USERPROFILE=work)
         # A run that does not end is tried once more and said on standard error. Under Wine the
         # release program hung now and then at its very end, after the report, while Qt's
@@ -70,6 +78,12 @@ def main():
         expected["platform"] = opts.platform
     if opts.tls_backend:
         expected["tls_backend"] = opts.tls_backend
+    for pair in opts.expect:
+        key, _, value = pair.partition("=")
+        try:
+            expected[key] = json.loads(value)
+        except ValueError:
+            expected[key] = value
     faults = [f"{key}: {report.get(key)!r}, expected {want!r}"
               for key, want in expected.items() if report.get(key) != want]
     if "Willkommen bei tidewillow" not in report.get("visible_labels", []):

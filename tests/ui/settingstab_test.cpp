@@ -106,14 +106,18 @@ TEST_F(SettingsTabTest, AboutLineNamesTheVersionAndOpensTheLicences) {
     QTextDocument shown;
     shown.setHtml(line->text());
     EXPECT_EQ(shown.toPlainText(), "tidewillow 1.0.0 · Lizenzen");
-    EXPECT_EQ(line->accessibleName(), "tidewillow 1.0.0 · Lizenzen");
-    ASSERT_EQ(ui::licensesFolder(), "/usr/share/doc");  // Debian: every package's notices
-    emit line->linkActivated(QStringLiteral("licenses"));
-    EXPECT_EQ(openedTargets(), std::vector<std::string>{"/usr/share/doc"});
+    // The build tree has no installed documentation folder (the installed package's is checked
+    // by scripts/test-linux-package): the line is plain text.
+    EXPECT_EQ(ui::licensesFolder(), QString());
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_EQ(line->text(), "tidewillow 1.0.0 · Lizenzen");
 
-    std::unique_ptr<QLabel> unlinked(ui::newAboutLine(services, QString()));
-    EXPECT_EQ(unlinked->textFormat(), Qt::PlainText);
-    EXPECT_EQ(unlinked->text(), "tidewillow 1.0.0 · Lizenzen");
+    std::unique_ptr<QLabel> linked(ui::newAboutLine(services, "/usr/share/doc/tidewillow"));
+    shown.setHtml(linked->text());
+    EXPECT_EQ(shown.toPlainText(), "tidewillow 1.0.0 · Lizenzen");
+    EXPECT_EQ(linked->accessibleName(), "tidewillow 1.0.0 · Lizenzen");
+    emit linked->linkActivated(QStringLiteral("licenses"));
+    EXPECT_EQ(openedTargets(), std::vector<std::string>{"/usr/share/doc/tidewillow"});
 }
 
 }  // namespace
