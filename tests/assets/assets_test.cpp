@@ -28,7 +28,7 @@ TEST(Assets, LogoIsFourTimesItsShownSizeAndReadWithoutImagePlugins) {
     EXPECT_TRUE(logo.hasAlphaChannel());
     const QIcon icon = assets::AppIcon();
     for (const QSize& s : icon.availableSizes()) EXPECT_FALSE(icon.pixmap(s).isNull());
-    EXPECT_EQ(loadedImagePlugins(), QStringList());
+    EXPECT_EQ(loadedImagePlugins().join(u'\n').toStdString(), "");
     EXPECT_TRUE(assets::DecodePng("not a picture").isNull());
 }
 
