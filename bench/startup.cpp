@@ -5,7 +5,12 @@
 // does (on the private session bus scripts/with-test-keyring makes, which starts its own
 // accessibility bus), both are started in turn again and timed until the accessibility bus shows
 // their window "tidewillow".
-// Usage: bench-startup [--runs N]   (the two programs are looked for beside this one)
+// The headline is the time until the accessibility bus shows the window: it counts the UI thread's
+// work after the first frame too. Every figure is a ratio against the bare window in the same run
+// (the median of the per-pair ratios); each pair's line carries the load average.
+// Usage: bench-startup [--runs N] [--app PROGRAM]   (the programs are looked for beside this one;
+// --app measures another build of the app, say the one before a change, against the same bare
+// window)
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -112,6 +117,12 @@ std::optional<Sample> runOnce(const std::string& program, const std::vector<std:
     return sample;
 }
 
+std::string loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return "?";
+    return f.readLine().split(' ').mid(0, 3).join(' ').toStdString();
+}
+
 std::string platformName() {
     std::string name =
         qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toStdString();
@@ -127,7 +138,10 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);  // for the accessibility bus
     const int runs = bench::intOption(argc, argv, "--runs", 9);
     const QString here = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
-    const std::string app = QString(here + "/bench-app-startup").toStdString();
+    std::string app = QString(here + "/bench-app-startup").toStdString();
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--app") app = argv[i + 1];
+    }
     const std::string bare = QString(here + "/bench-bare-startup").toStdString();
 
     QTemporaryDir dir;
@@ -162,8 +176,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf(
-            "run %d: app %.1f ms (CPU %.1f ms) %.1f MiB, bare %.1f ms (CPU %.1f ms) %.1f MiB\n",
-            i + 1, a->paintMs, a->cpuMs, a->rssMiB, b->paintMs, b->cpuMs, b->rssMiB);
+            "run %d: app %.1f ms (CPU %.1f ms) %.1f MiB, bare %.1f ms (CPU %.1f ms) %.1f MiB; "
+            "load %s\n",
+            i + 1, a->paintMs, a->cpuMs, a->rssMiB, b->paintMs, b->cpuMs, b->rssMiB,
+            loadAverage().c_str());
         appPaint.push_back(a->paintMs);
         barePaint.push_back(b->paintMs);
         appCpu.push_back(a->cpuMs);
@@ -178,7 +194,7 @@ int main(int argc, char** argv) {
     // The fourth figure: until a screen reader can find the window.
     QString noBus;
     auto watch = bench::A11yWatch::start(&noBus);
-    std::vector<double> appA11y, bareA11y, a11yRatio;
+    std::vector<double> appA11y, bareA11y, a11yRatio, appA11yRss, bareA11yRss, a11yRssRatio;
     if (watch) {
         const auto shown = [&watch](pid_t pid) {
             return watch->showsWindow(pid, QStringLiteral("tidewillow"));
@@ -195,8 +211,12 @@ int main(int argc, char** argv) {
                 dir.setAutoRemove(false);
                 return 1;
             }
-            std::printf("accessibility run %d: app %.1f ms, bare %.1f ms\n", i + 1, a->a11yMs,
-                        b->a11yMs);
+            std::printf(
+                "accessibility run %d: app %.1f ms %.1f MiB, bare %.1f ms %.1f MiB; load %s\n",
+                i + 1, a->a11yMs, a->rssMiB, b->a11yMs, b->rssMiB, loadAverage().c_str());
+            appA11yRss.push_back(a->rssMiB);
+            bareA11yRss.push_back(b->rssMiB);
+            a11yRssRatio.push_back(a->rssMiB / b->rssMiB);
             appA11y.push_back(a->a11yMs);
             bareA11y.push_back(b->a11yMs);
             a11yRatio.push_back(a->a11yMs / b->a11yMs);
@@ -204,9 +224,28 @@ int main(int argc, char** argv) {
         watch->stop();
     }
 
+    const std::string load = loadAverage();
+    if (watch) {
+        const double a11y = bench::median(a11yRatio);
+        const double a11yRss = bench::median(a11yRssRatio);
+        bench::printRow("Start-up: start → window on the accessibility bus",
+                        bench::fixed(bench::median(appA11y), 0) + " ms",
+                        bench::fixed(bench::median(bareA11y), 0) + " ms",
+                        bench::fixed(a11y, 2) + "×", "≤ 1.2×", a11y <= 1.2);
+        bench::printRow("Start-up: resident memory 1 s after the first frame, screen reader on",
+                        bench::fixed(bench::median(appA11yRss), 1) + " MiB",
+                        bench::fixed(bench::median(bareA11yRss), 1) + " MiB",
+                        bench::fixed(a11yRss, 2) + "×", "≤ 1.25×", a11yRss <= 1.25);
+    } else {
+        bench::printNote("start-up: accessibility bus not measured: " + noBus.toStdString());
+    }
     const double paint = bench::median(paintRatio);
     const double cpu = bench::median(cpuRatio);
     const double rss = bench::median(rssRatio);
+    bench::printRow("Start-up: resident memory 1 s after the first frame",
+                    bench::fixed(bench::median(appRss), 1) + " MiB",
+                    bench::fixed(bench::median(bareRss), 1) + " MiB", bench::fixed(rss, 2) + "×",
+                    "≤ 1.25×", rss <= 1.25);
     bench::printRow("Start-up: start → first paint",
                     bench::fixed(bench::median(appPaint), 0) + " ms",
                     bench::fixed(bench::median(barePaint), 0) + " ms", bench::fixed(paint, 2) + "×",
@@ -215,20 +254,8 @@ int main(int argc, char** argv) {
                     bench::fixed(bench::median(appCpu), 0) + " ms",
                     bench::fixed(bench::median(bareCpu), 0) + " ms", bench::fixed(cpu, 2) + "×",
                     "≤ 1.3×", cpu <= 1.3);
-    bench::printRow("Start-up: resident memory 1 s later",
-                    bench::fixed(bench::median(appRss), 1) + " MiB",
-                    bench::fixed(bench::median(bareRss), 1) + " MiB", bench::fixed(rss, 2) + "×",
-                    "≤ 1.3×", rss <= 1.3);
-    if (watch) {
-        const double a11y = bench::median(a11yRatio);
-        bench::printRow("Start-up: start → window on the accessibility bus",
-                        bench::fixed(bench::median(appA11y), 0) + " ms",
-                        bench::fixed(bench::median(bareA11y), 0) + " ms",
-                        bench::fixed(a11y, 2) + "×", "≤ 1.3×", a11y <= 1.3);
-    } else {
-        bench::printNote("start-up: accessibility bus not measured: " + noBus.toStdString());
-    }
-    bench::printNote("start-up: " + std::to_string(runs) + " runs each, in turn; platform " +
-                     platformName() + "; yardstick: a bare window with the four tab titles");
+    bench::printNote("start-up: " + std::to_string(runs) + " pairs each, in turn; platform " +
+                     platformName() + "; yardstick: a bare window with the four tab titles; " +
+                     "load average (1, 5, 15 min) at the end " + load);
     return 0;
 }

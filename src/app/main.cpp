@@ -22,6 +22,7 @@
 #include "buildconfig.h"
 #include "config/config.h"
 #include "tidewillow_version.h"
+#include "ui/firstframe.h"
 #include "ui/mainwindow.h"
 
 namespace {
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
     EnvironmentChangeFilter environmentChanges;
     app.installNativeEventFilter(&environmentChanges);
 #endif
-    QApplication::setWindowIcon(assets::AppIcon());
+    // The sizes up to 64 px with the window; the large ones once it has settled (on X11 every
+    // offered size is decoded and sent to the X server when the window is shown).
+    QApplication::setWindowIcon(assets::AppIcon(64));
 
     // Start-up check for unattended builds: --smoke-report <file>. Such a run never hands over
     // to a running program and never takes its place: tests start it beside a developer's app.
@@ -80,6 +83,11 @@ int main(int argc, char** argv) {
     instance.setWindow(window.get());
 
     window->show();
+    // Not needed for the window: once it has settled, so a screen reader finds it first.
+    ui::whenSettled(window.get(), [] {
+        QApplication::setWindowIcon(assets::AppIcon());
+        app::logGitVersion();
+    });
     if (smoke) app::scheduleSmokeReport(window.get(), args.at(smokeAt + 1));
     const int rc = app.exec();
     // The window is gone; blocking work is cancelled and must end while the application object

@@ -16,6 +16,9 @@ void logStart(bool smokeRun) {
                  QSysInfo::kernelType().toStdString() + " " +
                  QSysInfo::kernelVersion().toStdString() + ", " +
                  QSysInfo::currentCpuArchitecture().toStdString() + "), Qt " + qVersion());
+}
+
+void logGitVersion() {
     base::startWorker([] {
         for (const systemcheck::Tool& tool : systemcheck::Tools) {
             if (tool.Name != "Git") continue;

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -11,12 +12,15 @@ namespace assets {
 namespace {
 
 constexpr std::array kSides = {16, 24, 32, 48, 64, 128, 256};
+static_assert(kSides.back() == kLargestIcon);
 
 // Qt's own file-based icon decodes every file when it is added; a platform asks for one or two
 // sizes (Windows: title bar and task bar), so this one decodes a file when its size is asked for.
 // Every mode and state shows the same picture: the icon is only used for windows.
 class SizedIconEngine : public QIconEngine {
   public:
+    explicit SizedIconEngine(int largestOffered) : largestOffered_(largestOffered) {}
+
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         // Never scaled up: a larger area gets the largest image.
         const int side = std::min({size.width(), size.height(), kSides.back()});
@@ -24,7 +28,9 @@ class SizedIconEngine : public QIconEngine {
         const int fit = bestSide(side);
         QPixmap& cached = cache_[indexOf(fit)];
         if (cached.isNull()) {
-            cached.load(QStringLiteral(":/appicon-%1.png").arg(fit), "PNG");
+            QFile file(QStringLiteral(":/appicon-%1.png").arg(fit));
+            if (file.open(QIODevice::ReadOnly))
+                cached = QPixmap::fromImage(DecodePng(file.readAll()));
         }
         if (fit == side || cached.isNull()) return cached;
         return cached.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -45,7 +51,9 @@ class SizedIconEngine : public QIconEngine {
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int s : kSides) sizes.append(QSize(s, s));
+        for (int s : kSides) {
+            if (s <= largestOffered_) sizes.append(QSize(s, s));
+        }
         return sizes;
     }
 
@@ -64,13 +72,14 @@ class SizedIconEngine : public QIconEngine {
         return static_cast<size_t>(std::find(kSides.begin(), kSides.end(), side) - kSides.begin());
     }
 
+    int largestOffered_;
     std::array<QPixmap, kSides.size()> cache_;
 };
 
 }  // namespace
 
-QIcon AppIcon() {
-    return QIcon(new SizedIconEngine);
+QIcon AppIcon(int largestOffered) {
+    return QIcon(new SizedIconEngine(largestOffered));
 }
 
 }  // namespace assets

@@ -49,4 +49,11 @@ void afterFirstFrame(QWidget* widget, std::function<void()> fn) {
     });
 }
 
+void whenSettled(QWidget* widget, std::function<void()> fn) {
+    afterFirstFrame(widget, [widget, fn = std::move(fn)] {
+        const bool onScreen = widget->window()->isVisible();
+        QTimer::singleShot(onScreen ? kSettleTime : std::chrono::milliseconds(0), widget, fn);
+    });
+}
+
 }  // namespace ui

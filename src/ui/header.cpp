@@ -14,9 +14,7 @@ std::pair<QWidget*, QLabel*> newHeader() {
 
     // The logo comes at 144 px, four times the size it is shown at: sharp on dense screens, and
     // decoding the full artwork would hold up the first frame.
-    QPixmap logoPixmap;
-    logoPixmap.loadFromData(assets::Logo().content, "PNG");
-    auto* logo = new ImageView(logoPixmap, QSize(36, 36));
+    auto* logo = new ImageView(QPixmap::fromImage(assets::LogoImage()), QSize(36, 36));
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAccessibleName(QStringLiteral("tidewillow Logo"));
 

@@ -22,7 +22,7 @@ void LazyTabs::addTab(const QString& title, std::function<QWidget*()> build) {
 
 void LazyTabs::start() {
     page(tabs_->currentIndex());
-    afterFirstFrame(tabs_, [this] { buildNext(); });
+    whenSettled(tabs_, [this] { buildNext(); });
 }
 
 QWidget* LazyTabs::page(int index) {

@@ -8,9 +8,10 @@
 namespace ui {
 
 // Tab pages built when they are first needed, so the window's first frame costs only what it
-// shows. start() builds the selected page at once; the others follow after the window's first
-// frame, one per turn of the event loop, unless the user selects one first, which builds it at
-// once. Each tab holds a frameless holder from the start; its page is built into it.
+// shows. start() builds the selected page at once; the others follow once the window has settled
+// after its first frame (whenSettled), one per turn of the event loop, unless the user selects one
+// first, which builds it at once. Each tab holds a frameless holder from the start; its page is
+// built into it.
 class LazyTabs : public QObject {
   public:
     explicit LazyTabs(QTabWidget* tabs);

@@ -64,7 +64,8 @@ QWidget* NewRootContent(QSettings* prefs, QWidget* window, const Services& servi
 
     // Read in a worker once the first frame is on screen: that frame shows the Start page waiting
     // for the answer either way, and loading the credential store's client beside it would slow
-    // the frame down on a small machine.
+    // the frame down on a small machine. It is the first work after that frame (the signed-in
+    // state does not wait); the rest waits until the window has settled (whenSettled).
     afterFirstFrame(root, [session] { session->start(); });
     return root;
 }

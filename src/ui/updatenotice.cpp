@@ -88,7 +88,7 @@ QWidget* newUpdateNotice(QSettings* prefs, const Services& services, const std::
                          std::chrono::milliseconds interval) {
     auto* notice = new UpdateNotice(prefs, services, current);
     if (services.updateFeedURL.empty()) return notice;
-    afterFirstFrame(notice, [notice] { notice->check(); });
+    whenSettled(notice, [notice] { notice->check(); });
     auto* daily = new QTimer(notice);
     daily->setInterval(interval);
     QObject::connect(daily, &QTimer::timeout, notice, [notice] { notice->check(); });

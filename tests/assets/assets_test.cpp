@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -8,11 +9,27 @@
 
 namespace {
 
-TEST(Assets, LogoIsFourTimesItsShownSize) {
-    QImage logo;
-    ASSERT_TRUE(logo.loadFromData(assets::Logo().content, "PNG"));
+// The image plug-ins this process has loaded (Linux; empty elsewhere).
+QStringList loadedImagePlugins() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly)) return found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (line.contains("/imageformats/"))
+            found << QString::fromUtf8(line.mid(line.indexOf('/')));
+    }
+    return found;
+}
+
+// Runs first: the logo and every icon size are decoded without loading a single image plug-in.
+TEST(Assets, LogoIsFourTimesItsShownSizeAndReadWithoutImagePlugins) {
+    const QImage logo = assets::LogoImage();
     EXPECT_EQ(logo.size(), QSize(144, 144));
     EXPECT_TRUE(logo.hasAlphaChannel());
+    const QIcon icon = assets::AppIcon();
+    for (const QSize& s : icon.availableSizes()) EXPECT_FALSE(icon.pixmap(s).isNull());
+    EXPECT_EQ(loadedImagePlugins().join(u'\n').toStdString(), "");
+    EXPECT_TRUE(assets::DecodePng("not a picture").isNull());
 }
 
 TEST(Assets, AppIconOffersItsSizesAndServesAnyAskedFor) {
@@ -39,6 +56,12 @@ TEST(Assets, AppIconOffersItsSizesAndServesAnyAskedFor) {
     const QPixmap dense = icon.pixmap(QSize(32, 32), 2.0);
     EXPECT_EQ(dense.size(), QSize(64, 64));
     EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+
+    // The window's icon at start offers the small sizes only, and still serves a large one.
+    const QIcon small = assets::AppIcon(64);
+    EXPECT_EQ(small.availableSizes(),
+              (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+    EXPECT_EQ(small.pixmap(QSize(256, 256)).size(), QSize(256, 256));
 }
 
 }  // namespace

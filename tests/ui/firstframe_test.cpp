@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +53,40 @@ TEST(AfterFirstFrame, RunsForAHiddenWindowAndNotForADeletedWidget) {
     bool after = false;
     ui::afterFirstFrame(&hidden, [&] { after = true; });
     TW_ASSERT_EVENTUALLY(after);
+    EXPECT_FALSE(ranForGone);
+}
+
+TEST(WhenSettled, WaitsTheSettleTimeAfterTheFirstFrameUnlessTheWindowIsHidden) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* inside = new QWidget(&window);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 frameAt = -1;
+    qint64 settledAt = -1;
+    ui::afterFirstFrame(inside, [&] { frameAt = clock.elapsed(); });
+    ui::whenSettled(inside, [&] { settledAt = clock.elapsed(); });
+    window.show();
+    TW_ASSERT_EVENTUALLY(settledAt >= 0);
+    ASSERT_GE(frameAt, 0);
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(settledAt - frameAt, ui::kSettleTime.count() * 95 / 100);
+
+    QWidget hidden;
+    clock.restart();
+    settledAt = -1;
+    ui::whenSettled(&hidden, [&] { settledAt = clock.elapsed(); });
+    TW_ASSERT_EVENTUALLY(settledAt >= 0);
+    EXPECT_LT(settledAt, ui::kSettleTime.count());
+
+    auto* gone = new QWidget(&window);
+    bool ranForGone = false;
+    ui::whenSettled(gone, [&] { ranForGone = true; });
+    settledAt = -1;
+    ui::whenSettled(inside, [&] { settledAt = 0; });
+    QCoreApplication::processEvents();
+    delete gone;
+    TW_ASSERT_EVENTUALLY(settledAt >= 0);
     EXPECT_FALSE(ranForGone);
 }
 

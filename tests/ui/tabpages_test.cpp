@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "base/worker.h"
+#include "ui/firstframe.h"
 #include "ui/mainwindow.h"
 #include "uitest.h"
 
@@ -106,7 +107,15 @@ TEST_F(TabPagesTest, OnlyStartIsBuiltWithTheWindowTheOthersFollowWithoutBeingSel
         EXPECT_TRUE(tabs->widget(c.index)->findChildren<QWidget*>().isEmpty()) << c.title;
     }
 
+    // The first frame is followed by the token read alone; the other pages wait until the window
+    // has settled, so a screen reader finds it first.
+    bool framed = false;
+    ui::afterFirstFrame(main.get(), [&] { framed = true; });
     main->show();
+    TW_ASSERT_EVENTUALLY(framed);
+    for (const PageCase& c : pageCases()) {
+        EXPECT_TRUE(tabs->widget(c.index)->findChildren<QWidget*>().isEmpty()) << c.title;
+    }
     for (const PageCase& c : pageCases()) {
         SCOPED_TRACE(c.title);
         TW_EXPECT_EVENTUALLY(c.settled(tabs->widget(c.index)));
