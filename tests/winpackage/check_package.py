@@ -10,6 +10,9 @@
   check_package.py licenses DIR "QT_SOURCE_PACKAGE VERSION" "TRANSLATION_SOURCE_PACKAGE VERSION"
       checks the program folder's licence folder: Qt's and its translation's texts, the
       runtime's, every licence text a copyright file refers to, the source offer
+  check_package.py winget DIR INSTALLER.nsi
+      checks that the winget manifests map every exit code the installer defines (and 1, the
+      user's cancel) and name the publisher's and licence's pages and the copyright
   check_package.py log FILE LINE...
       checks that an installer's /LOG file (UTF-16) holds each LINE as a line's start
 """
@@ -127,6 +130,27 @@ def check_licenses(folder, qt_source, translation_source):
     return faults
 
 
+def check_winget(folder, nsi):
+    faults = []
+    with open(nsi, encoding="utf-8") as f:
+        codes = {int(c) for c in re.findall(r"^!define EXIT_\w+ (\d+)$", f.read(), re.M)} | {1}
+    texts = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            texts[name] = f.read()
+    installer = next(t for n, t in texts.items() if n.endswith(".installer.yaml"))
+    mapped = {int(c) for c in re.findall(r"InstallerReturnCode: (\d+)", installer)}
+    if mapped != codes:
+        faults.append(f"winget maps exit codes {sorted(mapped)}, the installer has {sorted(codes)}")
+    locale = next(t for n, t in texts.items() if ".locale." in n)
+    for key in ["PublisherUrl", "LicenseUrl", "Copyright"]:
+        if not re.search(rf"^{key}: \S", locale, re.M):
+            faults.append(f"the default locale lacks {key}")
+    if "Log: /LOG=<LOGPATH>" not in installer:
+        faults.append("InstallerSwitches lacks the log switch")
+    return faults
+
+
 def check_log(path, *lines):
     with open(path, encoding="utf-16") as f:
         text = f.read().splitlines()
@@ -139,7 +163,7 @@ def main():
         print(shortcut_target(args[0]))
         return
     checks = {"report": check_report, "uninstall-entry": check_uninstall_entry, "licenses": check_licenses,
-              "log": check_log}
+              "winget": check_winget, "log": check_log}
     faults = checks[command](*args)
     if faults:
         sys.exit("\n".join(faults))
