@@ -128,11 +128,13 @@ Var SessionUser
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} "$0" "/LOG=" $LogFile
-  IfErrors 0 +3
+  IfErrors 0 log_given
     StrCpy $LogFile ""
-    Goto +3
+    Goto log_read
+  log_given:
   ${GetParent} "$LogFile" $1
   CreateDirectory "$1"
+  log_read:
 !macroend
 
 ; A running program keeps its file open without write access for others: as long as the
@@ -428,8 +430,21 @@ Section "${APP}"
     ExecWait '"$Aside\$2" /S /AKTUALISIERUNG _?=$Aside' $0
     IfErrors old_failed
     StrCmp $0 0 0 old_failed
-      Delete "$Aside\$2"
+      ; Windows may release the file of the ended uninstaller a moment later.
+      StrCpy $3 0
+      delete_old:
+        ClearErrors
+        Delete "$Aside\$2"
+        IfErrors 0 old_deleted
+        IntCmp $3 10 old_deleted
+        IntOp $3 $3 + 1
+        Sleep 200
+        Goto delete_old
+      old_deleted:
       RMDir "$Aside"
+      IfFileExists "$Aside" 0 aside_gone
+        ${LOG} "files the user put there stay in $Aside"
+      aside_gone:
       ${LOG} "removed the earlier version $OldVersion"
       Goto register
     old_failed:
