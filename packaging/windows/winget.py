@@ -14,9 +14,19 @@ import sys
 
 IDENTIFIER = "tidewillow.tidewillow"
 MANIFEST_VERSION = "1.10.0"
-# The installer's own exit codes that winget should understand (packaging/windows/installer.nsi).
-EXIT_RUNNING = 3
-EXIT_NEWER_INSTALLED = 4
+PUBLISHER_URL = "https://tidewillow.app"
+LICENSE_URL = "https://tidewillow.app/lizenz"
+# Every exit code of the installer (packaging/windows/installer.nsi) but 0, as winget should
+# report it.
+RETURN_RESPONSES = {
+    1: "cancelledByUser",
+    2: "fileInUse",  # a file could not be written or moved; the installed version stays
+    3: "packageInUse",
+    4: "downgrade",
+    5: "invalidParameter",  # the chosen folder is not writable or holds other files
+    6: "contactSupport",  # the installed earlier version could not be removed
+    7: "systemNotSupported",  # run as SYSTEM or elevated as another account
+}
 
 VERSION = """\
 # yaml-language-server: $schema=https://aka.ms/winget-manifest.version.{mv}.schema.json
@@ -44,12 +54,9 @@ InstallerSwitches:
   Silent: /S
   SilentWithProgress: /S
   InstallLocation: /D=<INSTALLPATH>
+  Log: /LOG=<LOGPATH>
 ExpectedReturnCodes:
-  - InstallerReturnCode: {running}
-    ReturnResponse: packageInUse
-  - InstallerReturnCode: {newer}
-    ReturnResponse: downgrade
-UpgradeBehavior: install
+{codes}UpgradeBehavior: install
 ProductCode: tidewillow
 ReleaseDate: {date}
 Installers:
@@ -67,7 +74,10 @@ PackageVersion: {version}
 PackageLocale: de-DE
 Publisher: tidewillow
 PackageName: tidewillow
+PublisherUrl: {publisher_url}
 License: Proprietär
+LicenseUrl: {license_url}
+Copyright: © {year} tidewillow
 ShortDescription: Desktop-Begleiter für den Dienst tidewillow
 ManifestType: defaultLocale
 ManifestVersion: {mv}
@@ -77,8 +87,10 @@ ManifestVersion: {mv}
 def write(opts):
     os.makedirs(opts.dir, exist_ok=True)
     values = dict(mv=MANIFEST_VERSION, id=IDENTIFIER, version=opts.version, url=opts.installer_url,
-                  sha=opts.sha256.upper(), date=opts.release_date, running=EXIT_RUNNING,
-                  newer=EXIT_NEWER_INSTALLED)
+                  sha=opts.sha256.upper(), date=opts.release_date, publisher_url=PUBLISHER_URL,
+                  license_url=LICENSE_URL, year=opts.release_date[:4],
+                  codes="".join(f"  - InstallerReturnCode: {code}\n    ReturnResponse: {response}\n"
+                                for code, response in RETURN_RESPONSES.items()))
     files = {
         f"{IDENTIFIER}.yaml": VERSION,
         f"{IDENTIFIER}.installer.yaml": INSTALLER,
