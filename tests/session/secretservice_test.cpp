@@ -145,7 +145,10 @@ TEST(NoSecretService, ABusWithoutKeyringNamesWhatToInstall) {
                   {"dbus-run-session",
                    {"--config-file=" + config.toStdString(), "--", TW_NOSECRETSERVICE_PROBE},
                    {},
-                   {},
+                   // The probe only reads texts back. Under LeakSanitizer, GLib's allocations
+                   // that libsecret leaves when no Secret Service answers would end it with a
+                   // leak report (their stacks end inside GLib), which is not what it checks.
+                   {{"LSAN_OPTIONS", "detect_leaks=0"}},
                    {}});
     ASSERT_FALSE(r.error) << r.error.message() << "\n" << r.output;
     const std::string advice =
