@@ -146,18 +146,9 @@ base::Result<std::vector<std::string>> UnstageOthersBeforeMergeCommit(
     auto status = ReadStatus(ctx, dir);
     if (!status.ok()) return status.error();
     // What the merge brings: everything the other side changed since the two parted.
-    auto brought = runGit(ctx, {Step::Add,
-                                dir,
-                                {"diff", "--name-only", "-z", "--no-renames", "HEAD...MERGE_HEAD"},
-                                {{"GIT_OPTIONAL_LOCKS", "0"}}});
+    auto brought = ChangedPaths(ctx, Step::Add, dir, "HEAD...MERGE_HEAD");
     if (!brought.ok()) return brought.error();
-    std::set<std::string> touched;
-    for (std::size_t p = 0; p < brought->out.size();) {
-        auto end = brought->out.find('\0', p);
-        if (end == std::string::npos) end = brought->out.size();
-        touched.insert(brought->out.substr(p, end - p));
-        p = end + 1;
-    }
+    const std::set<std::string>& touched = *brought;
     const auto kept = [&](const std::string& path) {
         return std::any_of(keep.begin(), keep.end(), [&](const std::string& k) {
             return path == k || path.starts_with(k + "/");

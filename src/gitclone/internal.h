@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -133,6 +134,11 @@ base::Error runStep(const base::Context& ctx, Step step, const std::string& dir,
 // Pathspecs are taken as they are: a file named "*.txt" means that one file.
 std::vector<std::string> literal(std::vector<std::string> args);
 base::Result<std::optional<std::string>> askGit(const base::Context& ctx, GitRun call);
+
+// The paths that changed in `range` ("HEAD...FETCH_HEAD": on the other side since the two
+// parted), renames as a deletion and an addition. Only reads.
+base::Result<std::set<std::string>> ChangedPaths(const base::Context& ctx, Step step,
+                                                 const std::string& dir, const std::string& range);
 
 // The failure of a call made without git on the search path.
 base::Error notInstalled(Step step);

@@ -317,23 +317,31 @@ base::Error heldBackChangedError(std::vector<std::string> paths) {
     return base::Error::withPayload(std::move(message), HeldBackChanged{std::move(paths)});
 }
 
+base::Result<std::set<std::string>> ChangedPaths(const base::Context& ctx, Step step,
+                                                 const std::string& dir, const std::string& range) {
+    auto out = runGit(ctx, {step,
+                            dir,
+                            {"diff", "--name-only", "-z", "--no-renames", range},
+                            {{"GIT_OPTIONAL_LOCKS", "0"}}});
+    if (!out.ok()) return out.error();
+    std::set<std::string> paths;
+    for (std::size_t p = 0; p < out->out.size();) {
+        auto end = out->out.find('\0', p);
+        if (end == std::string::npos) end = out->out.size();
+        paths.insert(out->out.substr(p, end - p));
+        p = end + 1;
+    }
+    return paths;
+}
+
 base::Result<std::vector<std::string>> ChangedOnline(const base::Context& ctx,
                                                      const std::string& dir,
                                                      const std::vector<std::string>& paths) {
     if (!Available()) return notInstalled(Step::Merge);
     if (paths.empty()) return std::vector<std::string>{};
-    auto out = runGit(ctx, {Step::Merge,
-                            dir,
-                            {"diff", "--name-only", "-z", "--no-renames", "HEAD...FETCH_HEAD"},
-                            {{"GIT_OPTIONAL_LOCKS", "0"}}});
-    if (!out.ok()) return out.error();
-    std::set<std::string> online;
-    for (std::size_t p = 0; p < out->out.size();) {
-        auto end = out->out.find('\0', p);
-        if (end == std::string::npos) end = out->out.size();
-        online.insert(out->out.substr(p, end - p));
-        p = end + 1;
-    }
+    auto changed = ChangedPaths(ctx, Step::Merge, dir, "HEAD...FETCH_HEAD");
+    if (!changed.ok()) return changed.error();
+    const std::set<std::string>& online = *changed;
     std::vector<std::string> both;
     for (const auto& path : paths) {
         // A folder ("x/") is held back with everything in it.
