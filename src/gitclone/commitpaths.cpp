@@ -168,6 +168,8 @@ base::Result<std::vector<std::string>> UnstageOthersBeforeMergeCommit(
         if (!e.origPath.empty()) unstage.push_back(e.origPath);
     }
     if (!unstage.empty()) {
+        // It writes the index: only in a folder that is its own working copy's top.
+        if (auto err = requireTopLevel(ctx, Step::Add, dir)) return err;
         const PathspecFile specs(unstage);
         if (!specs.ok()) return notWritten();
         if (auto err =
@@ -190,6 +192,7 @@ base::Error FinishInterruptedCommit(const base::Context& ctx, const std::string&
     // Still the commit the marker was written for: its index entries are set now.
     if (head->value_or("") == pending->tree && parent->value_or("") == pending->parent &&
         !pending->paths.empty()) {
+        if (auto err = requireTopLevel(ctx, Step::Commit, dir)) return err;
         if (auto err = resetToHead(dir, pending->paths)) return err;
     }
     removeFile(file);

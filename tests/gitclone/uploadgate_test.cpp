@@ -289,6 +289,27 @@ TEST_F(Steps, AlwaysIgnoreCutOffBeforeItsLastStepIsFinishedByTheNextRead) {
     EXPECT_EQ(git(wc_, {"status", "--porcelain"}), "A  .env\n");
 }
 
+TEST_F(Steps, ALockAnotherProgramHoldsStopsTheCommitAndStays) {
+    // A terminal's git is writing the index: the app's commit fails with git's words and
+    // touches neither that lock nor anything else.
+    writeFile(wc_, "index.html", "hallo\n");
+    git(wc_, {"rm", "-q", "README"});
+    const std::string head = *RefCommit(wc_, "HEAD");
+    const std::string before = git(wc_, {"status", "--porcelain"});
+    std::ofstream(wc_ + "/.git/index.lock") << "";
+
+    const auto commit = CommitPaths(bg, wc_, {"Seite", {"index.html", "README"}, {}, {}});
+    ASSERT_FALSE(commit.ok());
+    const auto* e = commit.error().as<GitError>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->failure, Failure::GitFailed);
+    EXPECT_NE(e->detail.find("index.lock"), std::string::npos) << e->detail;
+    EXPECT_TRUE(fs::exists(wc_ + "/.git/index.lock"));
+    EXPECT_EQ(RefCommit(wc_, "HEAD"), head);
+    fs::remove(wc_ + "/.git/index.lock");
+    EXPECT_EQ(git(wc_, {"status", "--porcelain"}), before);
+}
+
 TEST_F(Steps, GitignoreIsCommittedOnlyWhenWrittenNowOrTicked) {
     writeFile(wc_, ".gitignore", "/.env\n");
     git(wc_, {"add", ".gitignore"});
