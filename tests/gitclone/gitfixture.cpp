@@ -52,6 +52,14 @@ std::string GitFixture::bareRepo(const std::string& name) {
     return path(name);
 }
 
+std::string GitFixture::seededRepo(const std::string& name, const std::string& readme) {
+    bareRepo(name);
+    git({}, {"clone", "--quiet", fileURL(name), path("seed")});
+    commitFile(path("seed"), "README", readme);
+    git(path("seed"), {"push", "--quiet", "origin", "main"});
+    return path(name);
+}
+
 void GitFixture::writeFile(const std::string& dir, const std::string& file,
                            const std::string& content) {
     const auto full = std::filesystem::path(dir) / file;
@@ -71,6 +79,10 @@ void GitFixture::commitFile(const std::string& dir, const std::string& file,
     writeFile(dir, file, content);
     git(dir, {"add", file});
     git(dir, {"commit", "--quiet", "-m", "update " + file});
+}
+
+base::Context bounded() {
+    return base::Context::withTimeout(base::Context::background(), std::chrono::seconds(60));
 }
 
 }  // namespace gittest

@@ -27,6 +27,9 @@ class GitFixture : public ::testing::Test {
     std::string git(const std::string& dir, const std::vector<std::string>& args);
     // A new bare repository name inside the temporary folder; its full path.
     std::string bareRepo(const std::string& name);
+    // A bare repository name whose "main" holds one commit of README, made in the working copy
+    // "seed"; its full path.
+    std::string seededRepo(const std::string& name, const std::string& readme);
     // Writes content into file (relative to dir), creating folders as needed.
     static void writeFile(const std::string& dir, const std::string& file,
                           const std::string& content);
@@ -43,11 +46,8 @@ class Repos : public gittest::GitFixture {
   protected:
     void SetUp() override {
         GitFixture::SetUp();
-        bareRepo("remote.git");
+        seededRepo("remote.git", "eins\nzwei\n");
         url_ = fileURL("remote.git");
-        git({}, {"clone", "--quiet", url_, path("seed")});
-        commitFile(path("seed"), "README", "eins\nzwei\n");
-        git(path("seed"), {"push", "--quiet", "origin", "main"});
     }
 
     // A fresh clone through the code under test.
@@ -64,5 +64,9 @@ class Repos : public gittest::GitFixture {
 
     std::string url_;
 };
+
+// A deadline for a test's git calls: a hang (a password prompt) fails the test instead of
+// blocking the run.
+base::Context bounded();
 
 }  // namespace gittest

@@ -74,10 +74,8 @@ class GitHttp : public gittest::GitFixture {
     int port_ = 0;
 };
 
-const base::Context bounded() {
-    // A hang (a password prompt) fails the test instead of blocking it.
-    return base::Context::withTimeout(base::Context::background(), std::chrono::seconds(60));
-}
+// A hang (a password prompt) fails the test instead of blocking it.
+using gittest::bounded;
 
 TEST_F(GitHttp, CloneCommitPullPushWithCredentialsThatNoCommandLineShows) {
     const std::string a = path("a");

@@ -16,19 +16,14 @@ namespace {
 const gitclone::Credentials kOld{"mia", "alt-passwort"};
 const gitclone::Credentials kNew{"mia", "neu-passwort"};
 
-base::Context bounded() {
-    return base::Context::withTimeout(base::Context::background(), std::chrono::seconds(60));
-}
+using gittest::bounded;
 
 // The service changed the account's git password: the git server takes only the new one.
 class Healing : public gittest::GitFixture {
   protected:
     void SetUp() override {
         GitFixture::SetUp();
-        bareRepo("repos/demo.git");
-        git({}, {"clone", "--quiet", fileURL("repos/demo.git"), path("seed")});
-        commitFile(path("seed"), "README", "hallo\n");
-        git(path("seed"), {"push", "--quiet", "origin", "main"});
+        seededRepo("repos/demo.git", "hallo\n");
         devservice::mountGitHttp(server_, {path("repos"), kNew.Username, kNew.Password, {}});
         // The first `failing_` requests meet a service in maintenance.
         server_.set_pre_routing_handler(

@@ -22,21 +22,11 @@ class GitHealTest : public uitest::ScreenTest {
     void SetUp() override {
         uitest::ScreenTest::SetUp();
         if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
-        QDir().mkpath(path("home"));
-        home_ = std::make_unique<testenv::ScopedEnv>("HOME", path("home").toUtf8());
-        QFile config(path("home/.gitconfig"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(
-            "[user]\n\tname = Test\n\temail = test@example.test\n[init]\n\tdefaultBranch = "
-            "main\n");
-        config.close();
+        useTestHome();
         QDir().mkpath(path("repos"));
         git({"init", "--bare", "-q", path("repos/demo.git")});
         git({"clone", "-q", path("repos/demo.git"), path("root/demo")});
-        QFile readme(path("root/demo/README.md"));
-        ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
-        readme.write("Hallo\n");
-        readme.close();
+        writeFile(path("root/demo/README.md"), "Hallo\n");
         git({"add", "-A"}, path("root/demo"));
         git({"commit", "-q", "-m", "Anfang"}, path("root/demo"));
         git({"push", "-q", "origin", "HEAD:main"}, path("root/demo"));
@@ -68,15 +58,7 @@ class GitHealTest : public uitest::ScreenTest {
         git_.stop();
         if (thread_.joinable()) thread_.join();
     }
-    std::string git(const QStringList& args, const QString& cwd = {}) {
-        base::Command cmd{"git", {}, cwd.toStdString(), {}, {}};
-        for (const auto& a : args) cmd.args.push_back(a.toStdString());
-        auto out = base::run(base::Context::background(), cmd);
-        EXPECT_FALSE(out.error) << out.output;
-        return out.output;
-    }
 
-    std::unique_ptr<testenv::ScopedEnv> home_;
     httplib::Server git_;
     std::thread thread_;
     std::string url_;

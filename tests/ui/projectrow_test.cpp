@@ -32,7 +32,6 @@ namespace {
 // service; HOME points at a folder of the test's own, whose .gitconfig gives commits an author.
 class ProjectRowTest : public uitest::ScreenTest {
   protected:
-    std::unique_ptr<testenv::ScopedEnv> home;
     QString remote;
     QWidget* tab = nullptr;
     QWidget* row = nullptr;
@@ -40,19 +39,9 @@ class ProjectRowTest : public uitest::ScreenTest {
     void SetUp() override {
         uitest::ScreenTest::SetUp();
         if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
-        QDir().mkpath(path("home"));
-        home = std::make_unique<testenv::ScopedEnv>("HOME", path("home").toUtf8());
-        writeFile(path("home/.gitconfig"),
-                  "[user]\n\tname = Test\n\temail = test@example.test\n[init]\n\tdefaultBranch = "
-                  "main\n");
+        useTestHome();
         remote = path("remote.git");
-        git({"init", "--bare", "-q", remote});
-        const QString seed = path("seed");
-        git({"clone", "-q", remote, seed});
-        writeFile(seed + "/README.md", "Hallo\n");
-        git({"add", "-A"}, seed);
-        git({"commit", "-q", "-m", "Anfang"}, seed);
-        git({"push", "-q", "origin", "HEAD:main"}, seed);
+        seedRemote(remote, {"HEAD:main"});
         prefs->setValue("root_dir", path("root"));
         QDir().mkpath(path("root"));
         ASSERT_FALSE(session::SaveToken("tok"));
@@ -60,13 +49,6 @@ class ProjectRowTest : public uitest::ScreenTest {
                   testsupport::Response{200, R"({"account":{"handle":"mia"}})"});
     }
 
-    std::string git(const QStringList& args, const QString& cwd = {}) {
-        base::Command cmd{"git", {}, cwd.toStdString(), {}, {}};
-        for (const auto& a : args) cmd.args.push_back(a.toStdString());
-        auto out = base::run(base::Context::background(), cmd);
-        EXPECT_FALSE(out.error) << out.output;
-        return out.output;
-    }
     // Someone else changes the project online: a second working copy pushes one commit.
     void changeOnline(const QString& file, const QByteArray& content) {
         const QString other = path("other");
@@ -75,11 +57,6 @@ class ProjectRowTest : public uitest::ScreenTest {
         git({"add", "-A"}, other);
         git({"commit", "-q", "-m", "dort"}, other);
         git({"push", "-q", "origin", "main"}, other);
-    }
-    static void writeFile(const QString& file, const QByteArray& content) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
     }
     static std::string projectJson(int id, const std::string& slug, const std::string& url) {
         return R"({"id":)" + std::to_string(id) + R"(,"name":"Demo )" + std::to_string(id) +

@@ -18,26 +18,15 @@ namespace {
 
 class SharedFolderTest : public uitest::ScreenTest {
   protected:
-    std::unique_ptr<testenv::ScopedEnv> home;
     QString remote;
     QWidget* tab = nullptr;
 
     void SetUp() override {
         uitest::ScreenTest::SetUp();
         if (!needKeyring()) GTEST_SKIP() << "needs scripts/with-test-keyring";
-        QDir().mkpath(path("home"));
-        home = std::make_unique<testenv::ScopedEnv>("HOME", path("home").toUtf8());
-        writeFile(path("home/.gitconfig"),
-                  "[user]\n\tname = Test\n\temail = test@example.test\n[init]\n\tdefaultBranch = "
-                  "main\n[advice]\n\tdetachedHead = false\n");
+        useTestHome("[advice]\n\tdetachedHead = false\n");
         remote = path("remote.git");
-        git({"init", "--bare", "-q", remote});
-        const QString seed = path("seed");
-        git({"clone", "-q", remote, seed});
-        writeFile(seed + "/README.md", "Hallo\n");
-        git({"add", "-A"}, seed);
-        git({"commit", "-q", "-m", "Anfang"}, seed);
-        git({"push", "-q", "origin", "HEAD:main", "HEAD:ki-idee"}, seed);
+        seedRemote(remote, {"HEAD:main", "HEAD:ki-idee"});
         prefs->setValue("root_dir", path("root"));
         QDir().mkpath(path("root"));
         ASSERT_FALSE(session::SaveToken("tok"));
@@ -45,21 +34,6 @@ class SharedFolderTest : public uitest::ScreenTest {
                   testsupport::Response{200, R"({"account":{"handle":"mia"}})"});
     }
 
-    // git in cwd; a failure is expected when mayFail (a rebase stopping at its conflict).
-    std::string git(const QStringList& args, const QString& cwd = {}, bool mayFail = false) {
-        base::Command cmd{"git", {}, cwd.toStdString(), {}, {}};
-        for (const auto& a : args) cmd.args.push_back(a.toStdString());
-        auto out = base::run(base::Context::background(), cmd);
-        if (!mayFail) {
-            EXPECT_FALSE(out.error) << out.output;
-        }
-        return out.output;
-    }
-    static void writeFile(const QString& file, const QByteArray& content) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-    }
     void commit(const QString& dir, const QString& file, const QByteArray& content) {
         writeFile(dir + "/" + file, content);
         git({"add", "-A"}, dir);

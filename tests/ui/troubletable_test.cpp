@@ -24,18 +24,13 @@ using gittest::CannedServer;
 
 const gitclone::Credentials kLogin{"mia", "geheim"};
 
-base::Context bounded() {
-    return base::Context::withTimeout(base::Context::background(), std::chrono::seconds(60));
-}
+using gittest::bounded;
 
 class TroubleTable : public gittest::GitFixture {
   protected:
     void SetUp() override {
         GitFixture::SetUp();
-        bareRepo("repos/demo.git");
-        git({}, {"clone", "--quiet", fileURL("repos/demo.git"), path("seed")});
-        commitFile(path("seed"), "README", "hallo\n");
-        git(path("seed"), {"push", "--quiet", "origin", "main"});
+        seededRepo("repos/demo.git", "hallo\n");
         devservice::mountGitHttp(server_, {path("repos"), kLogin.Username, kLogin.Password, {}});
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -1,7 +1,9 @@
 #include "uitest.h"
 
+#include <QFile>
 #include <QVBoxLayout>
 
+#include "base/process.h"
 #include "base/worker.h"
 #include "session/tokenstore.h"
 
@@ -55,6 +57,43 @@ bool ScreenTest::needKeyring() {
 std::vector<std::string> ScreenTest::openedTargets() {
     std::lock_guard<std::mutex> g(*openedMutex);
     return *opened;
+}
+
+std::string ScreenTest::git(const QStringList& args, const QString& cwd, bool mayFail) {
+    base::Command cmd{"git", {}, cwd.toStdString(), {}, {}};
+    for (const auto& a : args) cmd.args.push_back(a.toStdString());
+    auto out = base::run(base::Context::background(), cmd);
+    if (!mayFail) {
+        EXPECT_FALSE(out.error) << out.output;
+    }
+    return out.output;
+}
+
+void ScreenTest::writeFile(const QString& file, const QByteArray& content) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+void ScreenTest::useTestHome(const QByteArray& extraConfig) {
+    QDir().mkpath(path("home"));
+    home = std::make_unique<testenv::ScopedEnv>("HOME", path("home").toUtf8());
+    writeFile(path("home/.gitconfig"),
+              "[user]\n\tname = Test\n\temail = test@example.test\n[init]\n\tdefaultBranch = "
+              "main\n" +
+                  extraConfig);
+}
+
+void ScreenTest::seedRemote(const QString& bare, const QStringList& refs) {
+    git({"init", "--bare", "-q", bare});
+    const QString seed = path("seed");
+    git({"clone", "-q", bare, seed});
+    writeFile(seed + "/README.md", "Hallo\n");
+    git({"add", "-A"}, seed);
+    git({"commit", "-q", "-m", "Anfang"}, seed);
+    QStringList push = {"push", "-q", "origin"};
+    push << refs;
+    git(push, seed);
 }
 
 }  // namespace uitest

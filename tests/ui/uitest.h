@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -61,6 +62,17 @@ class ScreenTest : public ::testing::Test {
 
     std::vector<std::string> openedTargets();
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    // Real git for the tests that need it. git runs in cwd; the test fails when it does, unless
+    // mayFail (a rebase stopping at its conflict).
+    std::string git(const QStringList& args, const QString& cwd = {}, bool mayFail = false);
+    static void writeFile(const QString& file, const QByteArray& content);
+    // HOME becomes a folder of the test's own, whose .gitconfig gives commits an author and
+    // "main" as the first branch, followed by `extraConfig`.
+    void useTestHome(const QByteArray& extraConfig = {});
+    // A bare repository at `bare` with one commit (README.md "Hallo\n"), pushed as `refs`.
+    void seedRemote(const QString& bare, const QStringList& refs);
+    std::unique_ptr<testenv::ScopedEnv> home;
 };
 
 }  // namespace uitest
