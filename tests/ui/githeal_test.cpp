@@ -66,11 +66,7 @@ class GitHealTest : public uitest::ScreenTest {
 };
 
 TEST_F(GitHealTest, AChangedPasswordHealsInsideOneSynchronisation) {
-    makeModel();
-    QWidget* tab = ui::newProjectsTab(projects, prefs.get(), window.get(), services);
-    tab->setParent(window.get());
-    window->layout()->addWidget(tab);
-    window->show();
+    QWidget* tab = showProjectsTab();
     TW_ASSERT_EVENTUALLY(projects->rowCount() == 1 && !projects->refreshing(projects->at(0)->key));
     // Changed online after the list was loaded.
     *changed_ = true;

@@ -73,11 +73,7 @@ class ProjectRowTest : public uitest::ScreenTest {
         }
         body += "]}";
         server.on("GET", "/api/v1/projects", testsupport::Response{200, body});
-        makeModel();
-        tab = ui::newProjectsTab(projects, prefs.get(), window.get(), services);
-        tab->setParent(window.get());
-        window->layout()->addWidget(tab);
-        window->show();
+        tab = showProjectsTab();
         ASSERT_TRUE(testenv::waitUntil([&] { return visibleRows().size() == slugs.size(); }));
         row = visibleRows().front();
     }

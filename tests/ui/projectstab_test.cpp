@@ -21,11 +21,7 @@ class ProjectsTabTest : public uitest::ScreenTest {
     QWidget* tab = nullptr;
     void build() {
         prefs->setValue("root_dir", path("projekte"));
-        makeModel();
-        tab = ui::newProjectsTab(projects, prefs.get(), window.get(), services);
-        tab->setParent(window.get());
-        window->layout()->addWidget(tab);
-        window->show();
+        tab = showProjectsTab();
     }
     QString status() { return uitest::label(tab, "projectsStatus")->text(); }
     // Top to bottom, as shown.

@@ -69,11 +69,7 @@ class SharedFolderTest : public uitest::ScreenTest {
         }
         body += "]}";
         server.on("GET", "/api/v1/projects", testsupport::Response{200, body});
-        makeModel();
-        tab = ui::newProjectsTab(projects, prefs.get(), window.get(), services);
-        tab->setParent(window.get());
-        window->layout()->addWidget(tab);
-        window->show();
+        tab = showProjectsTab();
         ASSERT_TRUE(testenv::waitUntil([&] { return rowOf(slugs.back()) != nullptr; }));
     }
     QWidget* rowOf(const QString& name) {

@@ -6,6 +6,7 @@
 #include "base/process.h"
 #include "base/worker.h"
 #include "session/tokenstore.h"
+#include "ui/tabs.h"
 
 namespace uitest {
 
@@ -57,6 +58,15 @@ bool ScreenTest::needKeyring() {
 std::vector<std::string> ScreenTest::openedTargets() {
     std::lock_guard<std::mutex> g(*openedMutex);
     return *opened;
+}
+
+QWidget* ScreenTest::showProjectsTab() {
+    makeModel();
+    QWidget* tab = ui::newProjectsTab(projects, prefs.get(), window.get(), services);
+    tab->setParent(window.get());
+    window->layout()->addWidget(tab);
+    window->show();
+    return tab;
 }
 
 std::string ScreenTest::git(const QStringList& args, const QString& cwd, bool mayFail) {

@@ -61,6 +61,8 @@ class ScreenTest : public ::testing::Test {
     std::shared_ptr<QString> chosenFolder = std::make_shared<QString>();
 
     std::vector<std::string> openedTargets();
+    // Makes the model and shows the Projects tab in the window; the tab.
+    QWidget* showProjectsTab();
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
     // Real git for the tests that need it. git runs in cwd; the test fails when it does, unless
