@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The HTTP library writes without MSG_NOSIGNAL: an answer to a client that has already gone
+    // (a closed browser tab, a cancelled clone) must fail that write, not end the service.
+    std::signal(SIGPIPE, SIG_IGN);
     // Every thread the service starts inherits this mask, so only sigwait() below sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
