@@ -185,7 +185,7 @@ QString launchFailureText(model::Launch what, const std::string& message) {
     return launchPrefix(what) + text(message);
 }
 
-QString stateText(const model::ProjectRecord& r) {
+QString stateText(const model::ProjectRecord& r, model::Clock::time_point now) {
     if (!r.gitState) return {};
     const gitclone::State& s = *r.gitState;
     if (s.underway != gitclone::Underway::None) return underwayLabel(s.underway);
@@ -201,6 +201,9 @@ QString stateText(const model::ProjectRecord& r) {
         parts << QStringLiteral("%1 Commit(s) noch nicht hochgeladen").arg(s.outgoing);
     }
     if (parts.size() == (s.branch.empty() ? 0 : 1)) parts << QStringLiteral("Aktuell");
+    if (const auto minutes = model::staleMinutes(r.lastFetch, now); minutes && s.onlineKnown) {
+        parts << QStringLiteral("Stand von vor %1 Minuten").arg(*minutes);
+    }
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -355,7 +358,7 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
     }
     if (url_->text() != text(r.project.GitURL)) url_->setText(text(r.project.GitURL));
     status_->setText(statusText(r, tools));
-    const QString where = folderThereFor(r) ? stateText(r) : QString();
+    const QString where = folderThereFor(r) ? stateText(r, list_->now()) : QString();
     gitState_->setText(where);
     gitState_->setVisible(!where.isEmpty());
 
