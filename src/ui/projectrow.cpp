@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 
 #include "config/config.h"
+#include "config/syncedfolder.h"
 #include "launcher/launcher.h"
 #include "ui/branchtext.h"
 #include "ui/cliptext.h"
 #include "ui/confirm.h"
 #include "ui/gittext.h"
 #include "ui/layouthelpers.h"
+#include "ui/syncedtext.h"
 #include "ui/text.h"
 
 namespace ui {
@@ -252,7 +254,17 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     progress_->hide();
 
     const std::string key = key_;
-    connect(clone_, &QPushButton::clicked, list_, [list = list_, key] { list->clone(key); });
+    connect(clone_, &QPushButton::clicked, this, [this] {
+        // A sync service would damage the repository: asked once more before it is made there.
+        const QString warning =
+            syncedFolderWarning(config::SyncedBy(config::CurrentSyncEnvironment(), folder_));
+        if (!warning.isEmpty() &&
+            !confirm(this, QStringLiteral("Trotzdem klonen?"), warning,
+                     QStringLiteral("Trotzdem klonen"), QStringLiteral("Abbrechen"))) {
+            return;
+        }
+        list_->clone(key_);
+    });
     connect(sync_, &QPushButton::clicked, list_, [list = list_, key] { list->synchronise(key); });
     connect(cancel_, &QPushButton::clicked, list_, [list = list_, key] { list->cancel(key); });
     connect(resolve_, &QPushButton::clicked, list_,

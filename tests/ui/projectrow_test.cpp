@@ -201,6 +201,25 @@ TEST_F(ProjectRowTest, CloneThenFolderButtonsAndOpen) {
     EXPECT_EQ(openedTargets(), std::vector<std::string>{folder().toStdString()});
 }
 
+// A root folder that OneDrive's variable names: the clone asks first; "Abbrechen" leaves the
+// folder untouched.
+TEST_F(ProjectRowTest, CloneIntoASyncedFolderAsksFirst) {
+    testenv::ScopedEnv oneDrive("OneDrive", path("root").toUtf8());
+    build();
+    QString asked;
+    answerNextQuestion("Abbrechen", &asked);
+    uitest::button(row, "Klonen")->click();
+    EXPECT_TRUE(asked.startsWith("Dieser Ordner scheint von OneDrive synchronisiert zu werden."))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(".git"));
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+    EXPECT_EQ(projects->at(0)->running(), model::Operation::None);
+
+    answerNextQuestion("Trotzdem klonen");
+    uitest::button(row, "Klonen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Geklont.");
+}
+
 TEST_F(ProjectRowTest, PlainFileInTheWayKeepsKlonen) {
     writeFile(folder(), "x");
     build();
