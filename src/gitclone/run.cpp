@@ -162,6 +162,10 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     // Projects with deep folders exceed MAX_PATH; git for Windows handles that when told to.
     cmd.args = {"-c", "core.longpaths=true"};
 #endif
+    if (call.transfer) {
+        const auto network = networkArgs(ctx, call.step, call.dir);
+        cmd.args.insert(cmd.args.end(), network.begin(), network.end());
+    }
     cmd.args.insert(cmd.args.end(), call.args.begin(), call.args.end());
     if (!call.dir.empty()) {
         // git stays inside the project: it never takes the root folder or anything above it
