@@ -148,7 +148,9 @@ bool writesRepository(const std::vector<std::string>& args) {
         "ls-remote", "show",      "cat-file", "merge-file", "diff",         "log"};
     const std::string& command = args[i];
     if (command == "config") {
-        return std::find(args.begin(), args.end(), "--get") == args.end();
+        // --get, --get-all, --get-regexp only read.
+        return std::none_of(args.begin(), args.end(),
+                            [](const std::string& a) { return a.starts_with("--get"); });
     }
     // merge-file writes into its first file unless told to print (-p).
     if (command == "merge-file") return std::find(args.begin(), args.end(), "-p") == args.end();
