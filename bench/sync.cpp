@@ -75,7 +75,7 @@ class BenchHost : public QObject, public model::JobHost {
             return loop_.quit();
         }
         // The state line after it, without a second fetch, as the list reads it.
-        record->refreshFetch = false;
+        record->lastFetch = model::Clock::now();
         refresher_.queue(record);
     }
     void askIdentity(const model::RecordPtr& record) override {

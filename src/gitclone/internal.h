@@ -17,6 +17,7 @@
 #include "base/process.h"
 #include "base/result.h"
 #include "gitclone/gitclone.h"
+#include "gitnetwork/gitnetwork.h"
 
 namespace gitclone {
 
@@ -125,6 +126,11 @@ struct GitRun {
 };
 base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call);
 
+// The "-c name=value" arguments that let a transfer pass a company network: the system's
+// certificate store and proxy (Windows), each only where the user's git configuration in dir and
+// the proxy variables decide nothing. Costs one `git config` run where the system offers any.
+std::vector<std::string> networkArgs(const base::Context& ctx, Step step, const std::string& dir);
+
 // A question whose "no" is git's exit status 1 ("rev-parse -q --verify", "symbolic-ref -q"):
 // the first line of the answer, nothing for "no", and an error for any other end (a deadline, a
 // cancel, a folder that is no working copy), which must never pass for "no".
@@ -149,5 +155,8 @@ base::Error requireTopLevel(const base::Context& ctx, Step step, const std::stri
 
 // Test seam: the silence limit for transfers (kTransferSilenceLimit unless changed).
 void setTransferSilenceLimit(std::chrono::milliseconds limit);
+// Test seam: where transfers learn the system's network settings (Windows' proxy and certificate
+// store); empty: the system's own.
+void setSystemNetworkReader(std::function<gitnetwork::SystemSettings()> reader);
 
 }  // namespace gitclone

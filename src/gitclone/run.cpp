@@ -148,7 +148,9 @@ bool writesRepository(const std::vector<std::string>& args) {
         "ls-remote", "show",      "cat-file", "merge-file", "diff",         "log"};
     const std::string& command = args[i];
     if (command == "config") {
-        return std::find(args.begin(), args.end(), "--get") == args.end();
+        // --get, --get-all, --get-regexp only read.
+        return std::none_of(args.begin(), args.end(),
+                            [](const std::string& a) { return a.starts_with("--get"); });
     }
     // merge-file writes into its first file unless told to print (-p).
     if (command == "merge-file") return std::find(args.begin(), args.end(), "-p") == args.end();
@@ -162,6 +164,10 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     // Projects with deep folders exceed MAX_PATH; git for Windows handles that when told to.
     cmd.args = {"-c", "core.longpaths=true"};
 #endif
+    if (call.transfer) {
+        const auto network = networkArgs(ctx, call.step, call.dir);
+        cmd.args.insert(cmd.args.end(), network.begin(), network.end());
+    }
     cmd.args.insert(cmd.args.end(), call.args.begin(), call.args.end());
     if (!call.dir.empty()) {
         // git stays inside the project: it never takes the root folder or anything above it

@@ -56,11 +56,8 @@ std::string named(const std::string& text, std::initializer_list<const char*> pa
 }
 
 bool certificate(const std::string& text) {
-    // Windows' certificate store (Git for Windows with schannel): an untrusted root, a
-    // revocation check that a TLS-inspecting proxy blocks.
-    if (has(text, {"SEC_E_UNTRUSTED_ROOT", "CERT_E_", "CRYPT_E_NO_REVOCATION_CHECK",
-                   "CRYPT_E_REVOCATION_OFFLINE", "0x80090325", "0x800B0109", "0x80092012",
-                   "0x80092013"})) {
+    // Windows' certificate store (Git for Windows with schannel): an untrusted root.
+    if (has(text, {"SEC_E_UNTRUSTED_ROOT", "CERT_E_", "0x80090325", "0x800B0109"})) {
         return true;
     }
     const std::string l = lower(text);
@@ -76,6 +73,13 @@ Diagnosis Diagnose(Step step, const std::string& out, std::optional<long long> e
     const int status = httpStatus(out);
     if (status == 407 || has(out, {"Proxy Authentication Required", "Proxy CONNECT aborted"})) {
         return {Trouble::ProxyLogin};
+    }
+    // Schannel could not ask whether the certificate was revoked: a proxy that inspects TLS often
+    // blocks the revocation lists. Before the untrusted certificate, which it would also match.
+    if (has(out, {"CRYPT_E_NO_REVOCATION_CHECK", "CRYPT_E_REVOCATION_OFFLINE", "0x80092012",
+                  "0x80092013"}) ||
+        lower(out).find("unable to check revocation") != std::string::npos) {
+        return {Trouble::RevocationCheck};
     }
     if (certificate(out)) return {Trouble::Certificate};
     // A page instead of git's answer, or a redirect to a page elsewhere.
@@ -131,11 +135,12 @@ Diagnosis Diagnose(Step step, const std::string& out, std::optional<long long> e
 const char* troubleName(Trouble trouble) {
     // In the order of Trouble.
     static constexpr const char* kNames[] = {
-        "unknown cause",       "no connection",           "connection lost",
-        "service unavailable", "network sign-in page",    "access refused",
-        "proxy login wanted",  "certificate not trusted", "upload refused",
-        "no space left",       "file held open",          "file name Windows cannot store"};
-    static_assert(std::size(kNames) == static_cast<size_t>(Trouble::InvalidFileName) + 1);
+        "unknown cause",          "no connection",           "connection lost",
+        "service unavailable",    "network sign-in page",    "access refused",
+        "proxy login wanted",     "certificate not trusted", "upload refused",
+        "no space left",          "file held open",          "file name Windows cannot store",
+        "revocation check failed"};
+    static_assert(std::size(kNames) == static_cast<size_t>(Trouble::RevocationCheck) + 1);
     return kNames[static_cast<size_t>(trouble)];
 }
 

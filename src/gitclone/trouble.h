@@ -23,6 +23,7 @@ enum class Trouble {
     DiskFull,            // no space left on the drive
     FileInUse,           // Windows: another program holds a file open; subject: the file
     InvalidFileName,     // Windows: the project has a file name Windows cannot store; subject
+    RevocationCheck,     // Windows (schannel): the certificate's revocation could not be checked
 };
 
 struct Diagnosis {

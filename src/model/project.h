@@ -10,6 +10,7 @@
 #include "gitclone/gitclone.h"
 #include "gitclone/status.h"
 #include "gitclone/upload.h"
+#include "model/fetchrule.h"
 #include "tidewillowapi/project.h"
 
 namespace model {
@@ -91,8 +92,9 @@ struct ProjectRecord {
     std::optional<gitclone::State> gitState;
     // .git/index.lock is there while no git of ours runs in the folder.
     bool staleLock = false;
-    // The next state refresh fetches first (not after the app's own synchronisation).
-    bool refreshFetch = true;
+    // When the online state was last fetched successfully (by a read, a clone or a
+    // synchronisation); none yet: the next read fetches. See fetchrule.h.
+    std::optional<Clock::time_point> lastFetch;
     // Commits the user let go up despite the check of what is uploaded ("Trotzdem hochladen").
     std::vector<std::string> uploadApproved;
     // The files in conflict as last read for the conflict assistant; empty until read.

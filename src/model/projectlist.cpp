@@ -72,7 +72,8 @@ ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
           host(), [this](const RecordPtr& r) { return takeFolder(r); },
           [this](const RecordPtr& r, const std::string& folder, const void* owner) {
               readEnded(r, folder, owner);
-          }) {
+          },
+          [this] { return now_(); }) {
     connect(session_, &Session::stateChanged, this, &ProjectList::onSessionChanged);
     // A tool installed from the system check is offered at once.
     connect(InstallQueue::instance(), &InstallQueue::finished, this, [this] { refreshTools(); });
@@ -394,8 +395,9 @@ void ProjectList::jobEnded(const RecordPtr& record, Outcome outcome, base::Error
     if (auto it = running_.find(record->key); it != running_.end() && it->second == record) {
         running_.erase(it);
     }
-    // The app's own synchronisation has just fetched: the state line needs no second fetch.
-    if (outcome == Outcome::Synchronised) record->refreshFetch = false;
+    // The app's own clone or synchronisation has just fetched: the state line needs no second
+    // fetch.
+    if (outcome == Outcome::Synchronised || outcome == Outcome::Cloned) record->lastFetch = now_();
     releaseFolder(record);
     changed(record);
     if (std::find(rows_.begin(), rows_.end(), record) != rows_.end()) queueStateRefresh(record);

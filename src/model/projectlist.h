@@ -17,6 +17,7 @@
 #include "base/worker.h"
 #include "gitclone/gitclone.h"
 #include "model/conflictstep.h"
+#include "model/fetchrule.h"
 #include "model/folderholders.h"
 #include "model/job.h"
 #include "model/project.h"
@@ -115,6 +116,10 @@ class ProjectList : public QObject, private JobHost {
 
     // Test seam: how long one git step may take (transfers: while silent).
     void setStepLimit(std::chrono::milliseconds limit) { stepLimit_ = limit; }
+    // The time fetches are judged by (fetchrule.h); the seam lets tests and the benchmark age
+    // them without waiting.
+    Clock::time_point now() const { return now_(); }
+    void setClock(Now now) { now_ = std::move(now); }
 
   signals:
     void statusChanged();
@@ -178,6 +183,7 @@ class ProjectList : public QObject, private JobHost {
     // The parent of every git and network run of the signed-in session: a sign-out ends it.
     base::Context sessionContext_ = base::Context::withCancel(base::appContext());
     std::chrono::milliseconds stepLimit_ = gitclone::kStepLimit;
+    Now now_ = Clock::now;
     StateRefresher refresher_;
     int loadGeneration_ = 0;
     int toolsGeneration_ = 0;

@@ -11,8 +11,8 @@
 namespace model {
 
 StateRefresher::StateRefresher(JobHost& host, std::function<bool(const RecordPtr&)> take,
-                               Ended ended)
-    : host_(host), take_(std::move(take)), ended_(std::move(ended)) {}
+                               Ended ended, Now now)
+    : host_(host), take_(std::move(take)), ended_(std::move(ended)), now_(std::move(now)) {}
 
 bool StateRefresher::refreshing(const ProjectRecord& record) const {
     return refreshing_.contains(&record);
@@ -52,15 +52,17 @@ void StateRefresher::startQueued() {
             continue;
         }
         ++running_;
-        const bool fetch = record->refreshFetch && !record->project.GitURL.empty();
-        record->refreshFetch = true;
+        const Clock::time_point now = now_();
+        const bool fetch = !record->project.GitURL.empty() &&
+                           shouldFetch(record->lastFetch, now, FetchCause::Read);
         base::startWorker([post = host_.uiPost(), alive = std::weak_ptr(alive_),
                            of = Read{record, record.get(), record->folder},
                            generation = generation_, folder = record->folder,
                            url = record->project.GitURL, credentials = host_.credentials(),
-                           limit = host_.stepLimit(), session = host_.sessionContext(), fetch] {
-            // Only refs/remotes/origin/* move: nothing is merged here. Not after the app's own
-            // synchronisation, which has just fetched.
+                           limit = host_.stepLimit(), session = host_.sessionContext(), fetch, now,
+                           fetchedBefore = record->lastFetch.has_value()] {
+            // Only refs/remotes/origin/* move: nothing is merged here. Only when the last fetch
+            // is stale: a reload right after another costs no network.
             bool online = true;
             if (fetch) {
                 const auto ctx = base::Context::withTimeout(session, kStateFetchLimit);
@@ -76,26 +78,34 @@ void StateRefresher::startQueued() {
             std::optional<gitclone::State> read;
             if (state.ok()) {
                 read = state.value();
-                if (!online) read->onlineKnown = false;
+                // Offline: the refs of an earlier fetch of this session still say where online
+                // stood, with their age; refs of unknown age say nothing.
+                if (!online && !fetchedBefore) read->onlineKnown = false;
             }
             // No git of ours runs here now: a lock left is someone else's.
             std::error_code ec;
             const bool locked = std::filesystem::exists(gitclone::IndexLockPath(folder), ec);
-            post([alive, of, generation, read, locked] {
-                if (auto self = alive.lock()) (*self)->refreshed(of, generation, read, locked);
+            const std::optional<Clock::time_point> fetchedAt =
+                fetch && online ? std::optional(now) : std::nullopt;
+            post([alive, of, generation, read, locked, fetchedAt] {
+                if (auto self = alive.lock()) {
+                    (*self)->refreshed(of, generation, read, locked, fetchedAt);
+                }
             });
         });
     }
 }
 
 void StateRefresher::refreshed(const Read& read, int generation,
-                               std::optional<gitclone::State> state, bool locked) {
+                               std::optional<gitclone::State> state, bool locked,
+                               std::optional<Clock::time_point> fetchedAt) {
     refreshing_.erase(read.key);
     if (generation == generation_) --running_;
     const RecordPtr record = read.record.lock();
     if (record) {
         if (state) record->gitState = state;
         record->staleLock = locked;
+        if (fetchedAt) record->lastFetch = fetchedAt;
     }
     ended_(record, read.folder, read.key);
     if (generation == generation_) startQueued();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/fetchrule.h"
 #include "model/jobhost.h"
 #include "model/project.h"
 
@@ -27,7 +28,9 @@ class StateRefresher {
     using Ended =
         std::function<void(const RecordPtr& record, const std::string& folder, const void* owner)>;
     // take: holds the record's folder for a read (false: another record holds it).
-    StateRefresher(JobHost& host, std::function<bool(const RecordPtr&)> take, Ended ended);
+    // now: the time a fetch is judged by (fetchrule.h).
+    StateRefresher(JobHost& host, std::function<bool(const RecordPtr&)> take, Ended ended,
+                   Now now = Clock::now);
 
     // Queues a refresh unless one is queued or running for the record. The caller has checked
     // that the record has a working copy of its own.
@@ -51,8 +54,9 @@ class StateRefresher {
         const ProjectRecord* key;  // the folder's holder; compared, never read
         std::string folder;
     };
+    // fetchedAt: when the read's fetch began, if it fetched and the fetch succeeded.
     void refreshed(const Read& read, int generation, std::optional<gitclone::State> state,
-                   bool locked);
+                   bool locked, std::optional<Clock::time_point> fetchedAt);
     void conflictsRead(const Read& read,
                        std::optional<std::vector<gitclone::ConflictedFile>> files);
 
@@ -61,6 +65,7 @@ class StateRefresher {
     std::shared_ptr<StateRefresher*> alive_ = std::make_shared<StateRefresher*>(this);
     std::function<bool(const RecordPtr&)> take_;
     Ended ended_;
+    Now now_;
     std::deque<RecordPtr> queue_;
     std::set<const ProjectRecord*> refreshing_;
     std::set<const ProjectRecord*> readingConflicts_;

@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 
 #include "config/config.h"
+#include "config/syncedfolder.h"
 #include "launcher/launcher.h"
 #include "ui/branchtext.h"
 #include "ui/cliptext.h"
 #include "ui/confirm.h"
 #include "ui/gittext.h"
 #include "ui/layouthelpers.h"
+#include "ui/syncedtext.h"
 #include "ui/text.h"
 
 namespace ui {
@@ -185,7 +187,7 @@ QString launchFailureText(model::Launch what, const std::string& message) {
     return launchPrefix(what) + text(message);
 }
 
-QString stateText(const model::ProjectRecord& r) {
+QString stateText(const model::ProjectRecord& r, model::Clock::time_point now) {
     if (!r.gitState) return {};
     const gitclone::State& s = *r.gitState;
     if (s.underway != gitclone::Underway::None) return underwayLabel(s.underway);
@@ -201,6 +203,9 @@ QString stateText(const model::ProjectRecord& r) {
         parts << QStringLiteral("%1 Commit(s) noch nicht hochgeladen").arg(s.outgoing);
     }
     if (parts.size() == (s.branch.empty() ? 0 : 1)) parts << QStringLiteral("Aktuell");
+    if (const auto minutes = model::staleMinutes(r.lastFetch, now); minutes && s.onlineKnown) {
+        parts << QStringLiteral("Stand von vor %1 Minuten").arg(*minutes);
+    }
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -249,7 +254,17 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     progress_->hide();
 
     const std::string key = key_;
-    connect(clone_, &QPushButton::clicked, list_, [list = list_, key] { list->clone(key); });
+    connect(clone_, &QPushButton::clicked, this, [this] {
+        // A sync service would damage the repository: asked once more before it is made there.
+        const QString warning =
+            syncedFolderWarning(config::SyncedBy(config::CurrentSyncEnvironment(), folder_));
+        if (!warning.isEmpty() &&
+            !confirm(this, QStringLiteral("Trotzdem klonen?"), warning,
+                     QStringLiteral("Trotzdem klonen"), QStringLiteral("Abbrechen"))) {
+            return;
+        }
+        list_->clone(key_);
+    });
     connect(sync_, &QPushButton::clicked, list_, [list = list_, key] { list->synchronise(key); });
     connect(cancel_, &QPushButton::clicked, list_, [list = list_, key] { list->cancel(key); });
     connect(resolve_, &QPushButton::clicked, list_,
@@ -355,7 +370,7 @@ void ProjectRow::render(const model::ProjectRecord& r, const model::ToolPaths& t
     }
     if (url_->text() != text(r.project.GitURL)) url_->setText(text(r.project.GitURL));
     status_->setText(statusText(r, tools));
-    const QString where = folderThereFor(r) ? stateText(r) : QString();
+    const QString where = folderThereFor(r) ? stateText(r, list_->now()) : QString();
     gitState_->setText(where);
     gitState_->setVisible(!where.isEmpty());
 

@@ -60,8 +60,9 @@ QString statusText(const model::ProjectRecord& record, const model::ToolPaths& t
 // "Codex konnte nicht gestartet werden: …" and the like: a terminal or folder that did not open.
 QString launchFailureText(model::Launch what, const std::string& message);
 
-// Where the working copy stands, for the row's state line (German); empty when unknown.
-QString stateText(const model::ProjectRecord& record);
+// Where the working copy stands, for the row's state line (German); empty when unknown. now:
+// the list's time, against which an online state no longer fresh says its age.
+QString stateText(const model::ProjectRecord& record, model::Clock::time_point now);
 
 // True when the path can be queried and is a directory (links followed).
 bool dirExists(const QString& path);

@@ -71,6 +71,17 @@ class RowsView : public QObject {
         connect(list, &model::ProjectList::toolsChanged, this, [this] {
             for (const auto& [key, row] : byKey_) renderRow(key);
         });
+        // An online state no longer fresh says its age; that changes by the minute.
+        auto* ageing = new QTimer(this);
+        ageing->setInterval(std::chrono::minutes(1));
+        connect(ageing, &QTimer::timeout, this, [this] {
+            const model::Clock::time_point now = list_->now();
+            for (const auto& [key, row] : byKey_) {
+                const model::ProjectRecord* r = list_->find(key);
+                if (r && model::staleMinutes(r->lastFetch, now)) renderRow(key);
+            }
+        });
+        ageing->start();
         rebuild();
     }
 

@@ -11,9 +11,11 @@
 #include "applog/applog.h"
 #include "base/worker.h"
 #include "config/config.h"
+#include "config/syncedfolder.h"
 #include "launcher/launcher.h"
 #include "ui/aboutline.h"
 #include "ui/diagnosis.h"
+#include "ui/syncedtext.h"
 #include "ui/tabs.h"
 #include "ui/text.h"
 
@@ -33,10 +35,24 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
     rootEntry->setAccessibleName(QStringLiteral("Stammverzeichnis"));
     rootEntry->setEnabled(false);
 
+    // Shown while the root folder lies in a folder a sync service mirrors.
+    auto* rootWarning = new QLabel;
+    rootWarning->setObjectName(QStringLiteral("rootWarning"));
+    rootWarning->setWordWrap(true);
+    rootWarning->setTextFormat(Qt::PlainText);
+    const auto warnAbout = [rootWarning](const QString& root) {
+        const QString warning = syncedFolderWarning(
+            config::SyncedBy(config::CurrentSyncEnvironment(), root.toStdString()));
+        rootWarning->setText(warning);
+        rootWarning->setVisible(!warning.isEmpty());
+    };
+    warnAbout(rootEntry->text());
+
     auto* choose = new QPushButton(QStringLiteral("Ordner wählen…"));
     QObject::connect(
         choose, &QPushButton::clicked, tab,
-        [prefs, window, rootEntry, status, chooseFolder = services.chooseFolder, rootChanged] {
+        [prefs, window, rootEntry, status, chooseFolder = services.chooseFolder, rootChanged,
+         warnAbout] {
             const QString path = chooseFolder(window);
             if (path.isEmpty()) return;  // cancelled: nothing changes
             if (base::Error err = config::EnsureRootDir(path)) {
@@ -46,6 +62,7 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
             }
             config::SetRootDir(*prefs, path);
             rootEntry->setText(path);
+            warnAbout(path);
             status->setText(QStringLiteral("Gespeichert."));
             // The project list follows at once, not at its next load.
             if (rootChanged) rootChanged();
@@ -85,9 +102,12 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
         "„konsole“/„xterm“ (Linux)."));
     hint->setWordWrap(true);
 
-    auto* rootRow = new QHBoxLayout;
-    rootRow->addWidget(rootEntry, 1);
-    rootRow->addWidget(choose);
+    auto* rootLine = new QHBoxLayout;
+    rootLine->addWidget(rootEntry, 1);
+    rootLine->addWidget(choose);
+    auto* rootRow = new QVBoxLayout;
+    rootRow->addLayout(rootLine);
+    rootRow->addWidget(rootWarning);
 
     auto* terminalRow = new QHBoxLayout;
     terminalRow->addWidget(terminalEntry, 1);

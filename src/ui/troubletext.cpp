@@ -53,8 +53,14 @@ const char* const kExplanations[] = {
     "Das Projekt enthält eine Datei „%1“, deren Namen Windows nicht speichern kann (etwa „aux“, "
     "„con“, „nul“ oder ein Name mit „:“). Benenne sie online oder auf einem anderen Rechner um "
     "und klone dann erneut.",
+    // RevocationCheck
+    "Windows konnte nicht prüfen, ob das Zertifikat des Servers widerrufen wurde. Das passiert "
+    "oft hinter einem Firmen-Proxy, der verschlüsselte Verbindungen prüft. Frag die IT, ob die "
+    "Sperrlisten erreichbar gemacht werden können. Willst du selbst auf diese Prüfung "
+    "verzichten, ist das deine Entscheidung: „git config --global http.schannelCheckRevoke "
+    "false“ schaltet sie für Git aus; die App tut das nicht von sich aus.",
 };
-static_assert(std::size(kExplanations) == static_cast<size_t>(Trouble::InvalidFileName) + 1);
+static_assert(std::size(kExplanations) == static_cast<size_t>(Trouble::RevocationCheck) + 1);
 
 const char* const kCommitKept =
     "Dein Commit ist hier gespeichert und wird beim nächsten Synchronisieren hochgeladen.";

@@ -201,6 +201,25 @@ TEST_F(ProjectRowTest, CloneThenFolderButtonsAndOpen) {
     EXPECT_EQ(openedTargets(), std::vector<std::string>{folder().toStdString()});
 }
 
+// A root folder that OneDrive's variable names: the clone asks first; "Abbrechen" leaves the
+// folder untouched.
+TEST_F(ProjectRowTest, CloneIntoASyncedFolderAsksFirst) {
+    testenv::ScopedEnv oneDrive("OneDrive", path("root").toUtf8());
+    build();
+    QString asked;
+    answerNextQuestion("Abbrechen", &asked);
+    uitest::button(row, "Klonen")->click();
+    EXPECT_TRUE(asked.startsWith("Dieser Ordner scheint von OneDrive synchronisiert zu werden."))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(".git"));
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+    EXPECT_EQ(projects->at(0)->running(), model::Operation::None);
+
+    answerNextQuestion("Trotzdem klonen");
+    uitest::button(row, "Klonen")->click();
+    TW_ASSERT_EVENTUALLY(status() == "Geklont.");
+}
+
 TEST_F(ProjectRowTest, PlainFileInTheWayKeepsKlonen) {
     writeFile(folder(), "x");
     build();
@@ -476,6 +495,9 @@ TEST_F(ProjectRowTest, StateLineShowsWhereTheWorkingCopyStands) {
     EXPECT_EQ(stateLine(row), "");  // not cloned: no state line
     clone();
     TW_ASSERT_EVENTUALLY(stateLine(row) == "Aktuell");
+    // Each reload comes once the last fetch is stale, so it fetches; the clock is the list's.
+    auto now = std::make_shared<model::Clock::time_point>(model::Clock::now());
+    projects->setClock([now] { return *now; });
 
     const QString other = path("other");
     git({"clone", "-q", remote, other});
@@ -527,14 +549,19 @@ TEST_F(ProjectRowTest, StateLineShowsWhereTheWorkingCopyStands) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
+        *now += model::kFetchFresh;
         reload();
         TW_EXPECT_EVENTUALLY(stateLine(row) == c.expected);
         EXPECT_EQ(stateLine(row), c.expected);
     }
-    // Without the remote the online parts are left out, without any alarm.
+    // Without the remote the online parts of the last fetch stay, with their age, without any
+    // alarm.
     QDir(remote).removeRecursively();
+    *now += std::chrono::minutes(7);
     reload();
-    TW_EXPECT_EVENTUALLY(stateLine(row) == "1 lokale Änderung(en)");
+    TW_EXPECT_EVENTUALLY(stateLine(row) ==
+                         "1 lokale Änderung(en) · 1 neue Änderung(en) online · 2 Commit(s) noch "
+                         "nicht hochgeladen · Stand von vor 7 Minuten");
     EXPECT_EQ(status(), "Geklont.");  // no alarm: the last outcome stays
 }
 

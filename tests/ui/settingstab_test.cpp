@@ -50,6 +50,30 @@ TEST_F(SettingsTabTest, ChosenFolderIsCreatedAndStored) {
     EXPECT_EQ(rootEntry()->text(), path("neu/tiefer"));
 }
 
+// A root folder inside Dropbox's folder (where it exists) or OneDrive's is warned about, with
+// the reason; one outside is not.
+TEST_F(SettingsTabTest, WarnsAboutARootFolderASyncServiceMirrors) {
+    testenv::ScopedEnv home("HOME", dir.path().toUtf8());
+    testenv::ScopedEnv oneDrive("OneDrive", path("Firma").toUtf8());
+    QDir().mkpath(path("Dropbox"));
+    prefs->setValue("root_dir", path("Dropbox/tidewillow"));
+    build();
+    QLabel* warning = uitest::label(tab, "rootWarning");
+    EXPECT_TRUE(warning->isVisibleTo(tab));
+    EXPECT_TRUE(warning->text().startsWith(
+        "Dieser Ordner scheint von Dropbox synchronisiert zu werden. Ein solcher Dienst "
+        "beschädigt die Git-Daten der Projekte (.git)"))
+        << warning->text().toStdString();
+
+    *chosenFolder = path("eigen");
+    uitest::button(tab, "Ordner wählen…")->click();
+    EXPECT_FALSE(warning->isVisibleTo(tab));
+    *chosenFolder = path("Firma/Projekte");
+    uitest::button(tab, "Ordner wählen…")->click();
+    EXPECT_TRUE(warning->isVisibleTo(tab));
+    EXPECT_TRUE(warning->text().contains("von OneDrive synchronisiert"));
+}
+
 TEST_F(SettingsTabTest, FolderThatCannotBeCreatedStoresNothing) {
     QFile blocker(path("datei"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -207,4 +207,42 @@ TEST_F(SharedFolderTest, ASlowMergeIsNeitherKilledNorCancelable) {
     EXPECT_FALSE(QFileInfo::exists(wc + "/.git/index.lock"));
 }
 
+// A reload fetches only a project whose last fetch is stale; offline, the row keeps the online
+// state of the last fetch and says its age. The list's clock is moved, nothing sleeps.
+TEST_F(SharedFolderTest, AReloadFetchesOnlyStaleProjectsAndSaysTheAge) {
+    const QString wc = cloneAs("wetter");
+    build({"wetter"});
+    QWidget* row = rowOf("wetter");
+    TW_ASSERT_EVENTUALLY(!projects->refreshing(keyOf(0)) && stateLine(row).contains("Aktuell"));
+    // From here on the list's time moves only when the test moves it.
+    auto now = std::make_shared<model::Clock::time_point>(model::Clock::now());
+    projects->setClock([now] { return *now; });
+    int reads = 0;
+    QObject::connect(projects, &model::ProjectList::recordChanged, tab, [&] { ++reads; });
+    // A reload waits for the project's state read after it.
+    const auto reload = [&] {
+        const int before = reads;
+        projects->reload();
+        TW_ASSERT_EVENTUALLY(reads > before && !projects->refreshing(keyOf(0)));
+    };
+    const std::string fetched = git({"rev-parse", "origin/main"}, wc);
+    pushOnline("main", "neu.txt", "neu\n");
+
+    *now += std::chrono::minutes(4);
+    reload();
+    EXPECT_EQ(git({"rev-parse", "origin/main"}, wc), fetched);
+    EXPECT_EQ(stateLine(row), "Aktuell");
+
+    // Six minutes on, the server out of reach: the fetch fails and the row says how old it is.
+    *now += std::chrono::minutes(2);
+    ASSERT_TRUE(QDir().rename(remote, remote + ".weg"));
+    reload();
+    EXPECT_EQ(stateLine(row), "Aktuell · Stand von vor 6 Minuten");
+
+    ASSERT_TRUE(QDir().rename(remote + ".weg", remote));
+    reload();
+    EXPECT_NE(git({"rev-parse", "origin/main"}, wc), fetched);
+    EXPECT_EQ(stateLine(row), "1 neue Änderung(en) online");
+}
+
 }  // namespace

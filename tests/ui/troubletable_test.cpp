@@ -166,6 +166,32 @@ TEST_F(TroubleTable, RealGitAgainstFailingServers) {
     EXPECT_GE(proxy.requests(), 1);
 }
 
+// The proxy the system names takes the app's transfers, unless git is told of one of its own.
+TEST_F(TroubleTable, TheSystemProxyTakesTransfersUnlessGitHasItsOwn) {
+    CannedServer proxy(CannedServer::answer("407 Proxy Authentication Required", "", "text/plain",
+                                            "Proxy-Authenticate: Basic realm=\"Firma\"\r\n"));
+    const std::string address = proxy.url("").substr(0, proxy.url("").size() - 1);
+    gitclone::setSystemNetworkReader([address] {
+        return gitnetwork::SystemSettings{false, address};
+    });
+    struct Reset {
+        ~Reset() { gitclone::setSystemNetworkReader({}); }
+    } reset;
+    check({"system proxy", [&] { return cloneFrom("http://git.example.invalid/demo.git"); },
+           Trouble::ProxyLogin, "Ein Proxy-Server deines Netzwerks", "407"});
+    const int viaSystem = proxy.requests();
+    EXPECT_GE(viaSystem, 1);
+
+    // The user's own proxy (here one that refuses) wins.
+    git({}, {"config", "--global", "http.proxy",
+             "http://127.0.0.1:" + std::to_string(gittest::refusedPort())});
+    const base::Error err = cloneFrom("http://git.example.invalid/demo.git");
+    const auto* e = err.as<gitclone::GitError>();
+    ASSERT_TRUE(e) << err.message();
+    EXPECT_EQ(e->diagnosis.trouble, Trouble::Offline) << e->detail;
+    EXPECT_EQ(proxy.requests(), viaSystem);
+}
+
 TEST_F(TroubleTable, GitSpeakingGermanIsReadAlike) {
     // No German locale here; git's own catalog speaks German under C.UTF-8 with LANGUAGE.
     if (!QFile::exists(QStringLiteral("/usr/share/locale/de/LC_MESSAGES/git.mo"))) {
@@ -229,6 +255,27 @@ TEST(TroubleTableWindows, MessagesOfGitForWindows) {
                              gitclone::Diagnose(Step::Fetch, out, 128));
          },
          Trouble::Certificate, "Die Verbindung steht", "SEC_E_UNTRUSTED_ROOT"},
+        {"revocation check behind a TLS-inspecting proxy (schannel)",
+         [] {
+             const std::string out =
+                 "fatal: unable to access 'https://git.example/p.git/': schannel: next "
+                 "InitializeSecurityContext failed: Unknown error (0x80092012) - The revocation "
+                 "function was unable to check revocation for the certificate.";
+             return gitError(Step::Clone, gitclone::Failure::GitFailed, out, {}, {},
+                             gitclone::Diagnose(Step::Clone, out, 128));
+         },
+         Trouble::RevocationCheck,
+         "Windows konnte nicht prüfen, ob das Zertifikat des Servers widerrufen wurde",
+         "0x80092012"},
+        {"revocation server offline (schannel)",
+         [] {
+             const std::string out =
+                 "fatal: unable to access 'https://git.example/p.git/': schannel: next "
+                 "InitializeSecurityContext failed: CRYPT_E_REVOCATION_OFFLINE (0x80092013)";
+             return gitError(Step::Fetch, gitclone::Failure::GitFailed, out, {}, {},
+                             gitclone::Diagnose(Step::Fetch, out, 128));
+         },
+         Trouble::RevocationCheck, "Windows konnte nicht prüfen", "CRYPT_E_REVOCATION_OFFLINE"},
         {"disk full",
          [] {
              const std::string out =
