@@ -7,11 +7,13 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "base/worker.h"
 #include "installer/installer.h"
 #include "systemcheck/systemcheck.h"
+#include "systemcheck/tooltable.h"
 #include "ui/diagnosis.h"
 #include "ui/errortext.h"
 #include "ui/firstframe.h"
@@ -148,8 +150,13 @@ QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue
     name->setObjectName(QStringLiteral("toolName"));
     name->setTextFormat(Qt::PlainText);
     setBold(name);
-    // One column for the names, so the statuses of all rows line up.
-    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("Composer")) + 16);
+    // One column for the names, as wide as the widest, so the statuses of all rows line up.
+    int widest = 0;
+    for (const systemcheck::ToolRow& tool : systemcheck::ToolTable()) {
+        widest = std::max(widest,
+                          name->fontMetrics().horizontalAdvance(QString::fromStdString(tool.Name)));
+    }
+    name->setMinimumWidth(widest + 16);
     auto* status = new QLabel(look.text);
     status->setObjectName(QStringLiteral("toolStatus"));
     status->setTextFormat(Qt::PlainText);
@@ -231,7 +238,7 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
                 recheck->setEnabled(true);
             });
         };
-        // Seven tool processes would compete with the window's first frame on a small machine.
+        // A process per tool would compete with the window's first frame on a small machine.
         afterFirstFrame(list, [check] { base::startWorker(check); });
     };
     QObject::connect(recheck, &QPushButton::clicked, tab, [runChecks] { (*runChecks)(); });
