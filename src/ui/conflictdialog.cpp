@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "browseropen/runsonopen.h"
 #include "config/config.h"
 #include "launcher/launcher.h"
 #include "ui/confirm.h"
@@ -319,7 +320,7 @@ class ConflictDialog : public QDialog {
             QDir::cleanPath(text(folder_) + QLatin1Char('/') + text(path)));
         QString shown;
         std::string target = file.toStdString();
-        if (runsWhenOpened(file)) {
+        if (browseropen::RunsWhenOpened(file.toStdString())) {
             shown = QStringLiteral(
                 "Diese Datei könnte beim Öffnen ein Programm starten. Sie wird "
                 "daher nicht geöffnet; der Ordner wird stattdessen geöffnet.");
@@ -357,44 +358,6 @@ class ConflictDialog : public QDialog {
 };
 
 }  // namespace
-
-bool runsWhenOpened(const QString& path) {
-    // Handed to the default handler these start something instead of opening an editor.
-    static const QStringList kRunnable = {
-        QStringLiteral("bat"),        QStringLiteral("cmd"),
-        QStringLiteral("ps1"),        QStringLiteral("psm1"),
-        QStringLiteral("js"),         QStringLiteral("jse"),
-        QStringLiteral("vbs"),        QStringLiteral("vbe"),
-        QStringLiteral("exe"),        QStringLiteral("lnk"),
-        QStringLiteral("com"),        QStringLiteral("msi"),
-        QStringLiteral("scr"),        QStringLiteral("wsf"),
-        QStringLiteral("wsh"),        QStringLiteral("hta"),
-        QStringLiteral("jar"),        QStringLiteral("py"),
-        QStringLiteral("pyw"),        QStringLiteral("sh"),
-        QStringLiteral("pif"),        QStringLiteral("cpl"),
-        QStringLiteral("msc"),        QStringLiteral("reg"),
-        QStringLiteral("url"),        QStringLiteral("scf"),
-        QStringLiteral("inf"),        QStringLiteral("desktop"),
-        QStringLiteral("appimage"),   QStringLiteral("application"),
-        QStringLiteral("appref-ms"),  QStringLiteral("chm"),
-        QStringLiteral("ws"),         QStringLiteral("vb"),
-        QStringLiteral("msp"),        QStringLiteral("mst"),
-        QStringLiteral("gadget"),     QStringLiteral("settingcontent-ms"),
-        QStringLiteral("library-ms"), QStringLiteral("search-ms"),
-        QStringLiteral("xbap"),       QStringLiteral("psc1"),
-        QStringLiteral("command"),    QStringLiteral("terminal"),
-        QStringLiteral("tool"),       QStringLiteral("app"),
-        QStringLiteral("pkg")};
-    // Windows drops trailing dots and spaces: "x.bat." is "x.bat".
-    QString name = QFileInfo(path).fileName();
-    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    if (kRunnable.contains(suffix)) return true;
-    // A link is opened as what it points to; an executable file with no known suffix may run.
-    const QFileInfo info(path);
-    if (info.isSymLink()) return true;
-    return info.isFile() && info.isExecutable();
-}
 
 void openConflictDialog(QWidget* window, model::ProjectList* list, QSettings* prefs,
                         const std::string& key, const Services& services) {

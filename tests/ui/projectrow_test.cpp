@@ -860,24 +860,6 @@ TEST_F(ConflictTest, AssistantOpensWithTheFixedPromptWhereTheTerminalRunsIt) {
     EXPECT_FALSE(uitest::button(d, "Mit Claude lösen")->isVisible());
 }
 
-TEST(ConflictDialogOpen, RunnableFilesAreNotHandedToTheSystem) {
-    QTemporaryDir d;
-    auto make = [&](const QString& name, bool exec) {
-        QFile f(d.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        if (exec) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        return d.filePath(name);
-    };
-    for (const char* name :
-         {"a.bat", "b.CMD", "c.ps1", "d.js", "e.vbs", "f.exe", "g.lnk", "h.com", "i.msi", "j.scr",
-          "k.wsf", "l.hta", "m.jar", "n.py", "o.sh", "p.bat."}) {
-        EXPECT_TRUE(ui::runsWhenOpened(make(name, false))) << name;
-    }
-    EXPECT_TRUE(ui::runsWhenOpened(make("run", true)));
-    EXPECT_FALSE(ui::runsWhenOpened(make("README.md", false)));
-    EXPECT_FALSE(ui::runsWhenOpened(make("main.cpp", false)));
-}
-
 }  // namespace
 
 // --- The rules of project jobs: whose folder, how git ends, locks, root folder, cost ---
