@@ -17,8 +17,7 @@
 #include <QVBoxLayout>
 
 #include "browseropen/runsonopen.h"
-#include "config/config.h"
-#include "launcher/launcher.h"
+#include "model/launch.h"
 #include "ui/confirm.h"
 #include "ui/layouthelpers.h"
 #include "ui/projectrow.h"
@@ -95,9 +94,9 @@ class ConflictDialog : public QDialog {
         codex_ = new QPushButton(QStringLiteral("Mit Codex lösen"));
         claude_ = new QPushButton(QStringLiteral("Mit Claude lösen"));
         connect(codex_, &QPushButton::clicked, this,
-                [this] { openAssistant("codex", model::Launch::Codex); });
+                [this] { openAssistant(model::Launch::Codex); });
         connect(claude_, &QPushButton::clicked, this,
-                [this] { openAssistant("claude", model::Launch::Claude); });
+                [this] { openAssistant(model::Launch::Claude); });
         auto* assistants = new QHBoxLayout;
         assistants->addWidget(codex_);
         assistants->addWidget(claude_);
@@ -174,7 +173,7 @@ class ConflictDialog : public QDialog {
         finish_->setEnabled(idle && read && files.empty());
         // A terminal program of the user's own choosing never receives a command.
         const model::ToolPaths& tools = list_->tools();
-        const bool passes = launcher::StartsCommands(terminalProgram());
+        const bool passes = model::terminalStartsAssistants(*prefs_);
         codex_->setVisible(passes && !tools.codex.empty());
         claude_->setVisible(passes && !tools.claude.empty());
         codex_->setEnabled(idle);
@@ -248,13 +247,9 @@ class ConflictDialog : public QDialog {
         }
     }
 
-    std::string terminalProgram() const { return config::TerminalProgram(*prefs_).toStdString(); }
-
-    void openAssistant(const std::string& command, model::Launch what) {
-        const model::ToolPaths& tools = list_->tools();
-        const std::string& toolPath = what == model::Launch::Codex ? tools.codex : tools.claude;
+    void openAssistant(model::Launch what) {
         const base::Error err =
-            launcher::OpenTerminal(folder_, command, terminalProgram(), toolPath, kConflictPrompt);
+            model::launch(what, folder_, list_->tools(), *prefs_, services_.open, kConflictPrompt);
         showMessage(err ? launchFailureText(what, errorText(err)) : QString());
     }
 
