@@ -49,6 +49,8 @@ std::string diagnosisText(const std::vector<systemcheck::Result>& results, const
                          ? std::to_string(storage.bytesAvailable() / (1024 * 1024)) + " MiB free"
                          : std::string("free space unknown")));
     lines.push_back("Log (last " + std::to_string(kDiagnosisLogLines) + " lines):");
+    // The lines written just before the copy are part of it.
+    applog::flush(std::chrono::seconds(2));
     for (std::string& line : applog::tail(logFolder, kDiagnosisLogLines)) {
         lines.push_back(std::move(line));
     }
