@@ -1,16 +1,13 @@
 #include "model/toolcheck.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include "model/appwide.h"
 
 namespace model {
 
 ToolCheck::ToolCheck(QObject* parent) : QObject(parent) {}
 
 ToolCheck* ToolCheck::instance() {
-    static QPointer<ToolCheck> check;
-    if (!check) check = new ToolCheck(QCoreApplication::instance());
-    return check;
+    return appWide<ToolCheck>();
 }
 
 void ToolCheck::run(std::chrono::milliseconds limit) {
