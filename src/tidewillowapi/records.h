@@ -2,12 +2,9 @@
 // shared with the fuzz target that feeds them any body.
 #pragma once
 
+#include "apierror/jsonread.h"
 #include "tidewillowapi/account.h"
 #include "tidewillowapi/project.h"
-
-namespace apierror {
-class Fields;
-}
 
 namespace tidewillowapi {
 
