@@ -50,7 +50,7 @@ TEST(ToolTable, ToolsAreItsView) {
         EXPECT_EQ(systemcheck::RowNamed(table[i].Name), &table[i]);
     }
     EXPECT_EQ(systemcheck::RowNamed("git"), nullptr);  // names are exact
-    EXPECT_EQ(systemcheck::ToolNamed("Python"), nullptr);
+    EXPECT_EQ(systemcheck::ToolNamed("Git "), nullptr);
 }
 
 }  // namespace
