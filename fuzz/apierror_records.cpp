@@ -1,11 +1,13 @@
 // Every record the service sends, read from any body by the same reading rules and key chains as
-// the device sign-in and the account and project clients. A reading either succeeds or fails
-// with a reading error; it never throws, crashes, or fails with anything else.
+// the device sign-in and the account and project clients (the account and project records and
+// their readers are the client's own). A reading either succeeds or fails with a reading error;
+// it never throws, crashes, or fails with anything else.
 
 #include <string_view>
 
 #include "apierror/jsonread.h"
 #include "fuzzcheck.h"
+#include "tidewillowapi/records.h"
 
 namespace {
 
@@ -15,13 +17,6 @@ struct DeviceCode {
 };
 struct Poll {
     std::string Status, Token;
-};
-struct Account {
-    std::string Handle, GitlabUsername, GitlabPassword;
-};
-struct Project {
-    std::int64_t ID = 0;
-    std::string Name, Slug, GitURL, CreatedAt;
 };
 
 void checkReadingError(const base::Error& err, const httpclient::Response& answer) {
@@ -50,27 +45,18 @@ void readAll(const httpclient::Response& answer) {
             [&](apierror::Fields& f) { f.text("status", poll.Status).text("token", poll.Token); }),
         answer);
 
-    Account account;
-    checkReadingError(
-        apierror::readAnswer(answer,
-                             [&](apierror::Fields& f) {
-                                 f.object("account", [&](apierror::Fields& a) {
-                                     a.text("handle", account.Handle)
-                                         .text("gitlab_username", account.GitlabUsername)
-                                         .text("gitlab_password", account.GitlabPassword);
-                                 });
-                             }),
-        answer);
+    tidewillowapi::Account account;
+    checkReadingError(apierror::readAnswer(answer,
+                                           [&](apierror::Fields& f) {
+                                               f.object("account", [&](apierror::Fields& a) {
+                                                   tidewillowapi::readAccount(a, account);
+                                               });
+                                           }),
+                      answer);
 
-    std::vector<Project> projects;
+    std::vector<tidewillowapi::Project> projects;
     const base::Error err = apierror::readAnswer(answer, [&](apierror::Fields& f) {
-        f.list("projects", projects, [](apierror::Fields& p, Project& out) {
-            p.whole("id", out.ID)
-                .text("name", out.Name)
-                .text("slug", out.Slug)
-                .text("git_url", out.GitURL)
-                .text("created_at", out.CreatedAt);
-        });
+        f.list("projects", projects, tidewillowapi::readProject);
     });
     checkReadingError(err, answer);
     if (!err) {

@@ -2,6 +2,7 @@
 // Named for what it keeps: the application's log.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ QString defaultFolder();
 void start(const QString& folder);
 // Writes what is queued and stops the writer (at program end; tests).
 void stop();
+// Waits up to `wait` until every line queued so far is in the file (before the log is read);
+// false when the writer did not get there in time.
+bool flush(std::chrono::milliseconds wait);
 // The folder written to; empty before start().
 QString folder();
 

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -22,7 +23,9 @@ constexpr std::size_t kQueueLimit = 2000;
 struct Writer {
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable written;  // a batch reached the file
     std::deque<std::string> queue;
+    bool writing = false;  // a batch is between the queue and the file
     std::size_t dropped = 0;
     QString folder;
     bool stopping = false;
@@ -82,6 +85,7 @@ void run() {
         }
         const QString folder = w.folder;
         const bool last = w.stopping;
+        w.writing = !lines.empty();
         lock.unlock();
         for (std::string& line : lines) {
             if (line.size() > kLineLimit) line = line.substr(0, kLineLimit) + " [cut]";
@@ -89,6 +93,8 @@ void run() {
         }
         if (!lines.empty()) append(folder, lines);
         lock.lock();
+        w.writing = false;
+        w.written.notify_all();
         if (last && w.queue.empty()) return;
     }
 }
@@ -117,6 +123,13 @@ void start(const QString& folder) {
         w.thread->start();
     }
     w.wake.notify_one();
+}
+
+bool flush(std::chrono::milliseconds wait) {
+    Writer& w = writer();
+    std::unique_lock lock(w.mutex);
+    if (!w.thread || w.folder.isEmpty()) return w.queue.empty();
+    return w.written.wait_for(lock, wait, [&w] { return w.queue.empty() && !w.writing; });
 }
 
 void stop() {

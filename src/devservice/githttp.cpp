@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/process.h"
+#include "base/trim.h"
 
 namespace devservice {
 namespace {
@@ -58,13 +59,6 @@ bool authorized(const httplib::Request& req, const GitHttpOptions& options) {
 std::string queryOf(const httplib::Request& req) {
     const size_t q = req.target.find('?');
     return q == std::string::npos ? std::string() : req.target.substr(q + 1);
-}
-
-std::string trimmed(std::string s) {
-    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-    return s;
 }
 
 void plainError(httplib::Response& res, int status, const std::string& text) {
@@ -183,7 +177,7 @@ void serve(const GitHttpOptions& options, const httplib::Request& req, httplib::
                 "git: " + describe(req, repo, rest) + ": http-backend abgebrochen (Zeitlimit)");
         return;
     }
-    const std::string stderrText = trimmed(proc.readAllStandardError().toStdString());
+    const std::string stderrText = base::trimSpace(proc.readAllStandardError().toStdString());
     if (!applyCgiOutput(proc.readAllStandardOutput(), res)) {
         plainError(res, 502, "ungültige Antwort von git http-backend");
     }

@@ -7,6 +7,7 @@
 
 #include "base/fspath.h"
 #include "base/process.h"
+#include "base/trim.h"
 #include "gitclone/internal.h"
 #include "gitclone/refs.h"
 
@@ -30,15 +31,6 @@ const std::vector<std::string> kScrubbed = {
     "GIT_CONFIG_PARAMETERS",
     "GIT_NAMESPACE",
 };
-
-std::string trimmed(const std::string& s) {
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    size_t begin = 0;
-    size_t end = s.size();
-    while (begin < end && isSpace(s[begin])) ++begin;
-    while (end > begin && isSpace(s[end - 1])) --end;
-    return s.substr(begin, end - begin);
-}
 
 const char* stepName(Step s) {
     switch (s) {
@@ -237,8 +229,8 @@ base::Result<GitOutput> runGit(const base::Context& ctx, const GitRun& call) {
     }
     // git's words are the message; how it ended (status, kill) is not part of it. A merge
     // conflict is told on standard output only.
-    std::string detail = trimmed(withoutProgress(out.standardError));
-    if (detail.empty()) detail = trimmed(out.standardOutput);
+    std::string detail = base::trimSpace(withoutProgress(out.standardError));
+    if (detail.empty()) detail = base::trimSpace(out.standardOutput);
     detail = stripUserInfo(detail);
     if (dubiousOwnership(out.standardError)) {
         return gitError(call.step, Failure::DubiousOwnership, std::move(detail), out.error);

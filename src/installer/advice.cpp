@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "installer/installer.h"
+#include "systemcheck/tooltable.h"
 
 namespace installer {
 
@@ -36,24 +37,25 @@ PackageManager managerOfId(const std::string& id) {
     return PackageManager::Unknown;
 }
 
-struct Names {
-    const char* git;
-    const char* node;
-    const char* npm;
-    const char* php;
-    const char* composer;
-};
-
-Names namesFor(PackageManager m) {
+// The tool's package under that manager; empty for none.
+const std::string& packageFor(const systemcheck::SystemPackages& p, PackageManager m) {
+    static const std::string none;
     switch (m) {
         case PackageManager::Apt:
+            return p.Apt;
         case PackageManager::Dnf:
-            return {"git", "nodejs", "npm", "php-cli", "composer"};
+            return p.Dnf;
+        case PackageManager::Pacman:
+            return p.Pacman;
+        case PackageManager::Zypper:
+            return p.Zypper;
         case PackageManager::Brew:
-            return {"git", "node", "node", "php", "composer"};  // npm comes with node
-        default:
-            return {"git", "nodejs", "npm", "php", "composer"};
+            return p.Brew;
+        case PackageManager::WinGet:
+        case PackageManager::Unknown:
+            break;
     }
+    return none;
 }
 
 // How the manager installs a package, up to the package's name; nullptr for none it knows.
@@ -104,19 +106,12 @@ PackageManager hostPackageManager() {
 }
 
 std::string installCommand(const std::string& tool, PackageManager manager) {
-    if (manager == PackageManager::WinGet) return {};
-    if (tool == "Codex") return "npm install -g @openai/codex";
-    if (tool == "Claude") return "npm install -g @anthropic-ai/claude-code";
+    const systemcheck::ToolRow* row = systemcheck::RowNamed(tool);
+    if (!row || manager == PackageManager::WinGet) return {};
+    if (!row->Npm.empty()) return "npm install -g " + row->Npm;
     const char* prefix = installPrefix(manager);
-    if (!prefix) return {};
-    const Names n = namesFor(manager);
-    const char* name = tool == "Git"        ? n.git
-                       : tool == "Node.js"  ? n.node
-                       : tool == "npm"      ? n.npm
-                       : tool == "PHP"      ? n.php
-                       : tool == "Composer" ? n.composer
-                                            : nullptr;
-    return name ? prefix + std::string(name) : std::string();
+    const std::string& name = packageFor(row->Packages, manager);
+    return prefix && !name.empty() ? prefix + name : std::string();
 }
 
 }  // namespace installer

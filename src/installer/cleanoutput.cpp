@@ -1,7 +1,7 @@
 #include <vector>
 
+#include "base/trim.h"
 #include "installer/installer.h"
-#include "systemcheck/firstline.h"
 
 namespace installer {
 
@@ -57,7 +57,7 @@ std::string cleanOutput(std::string_view raw, std::size_t tail) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line =
-            systemcheck::trimSpace(lastFrame(std::string_view(text).substr(start, end - start)));
+            base::trimSpace(lastFrame(std::string_view(text).substr(start, end - start)));
         start = end + 1;
         if (!line.empty() && !isProgress(line)) lines.push_back(std::move(line));
     }

@@ -19,7 +19,8 @@ struct Package {
     std::string WinGetID;  // passed after "--id"
 };
 
-// The package table, in order. "npm" comes with Node.js.
+// The package table: systemcheck::ToolTable's names and winget ids, in its order. "npm" comes
+// with Node.js.
 extern const std::vector<Package> packages;
 
 // How an installation ended. The first three are successes.

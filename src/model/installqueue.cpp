@@ -2,21 +2,18 @@
 
 #include "applog/applog.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <algorithm>
 
 #include "base/searchpath.h"
 #include "base/worker.h"
+#include "model/appwide.h"
 
 namespace model {
 
 InstallQueue::InstallQueue(QObject* parent) : QObject(parent) {}
 
 InstallQueue* InstallQueue::instance() {
-    static QPointer<InstallQueue> queue;
-    if (!queue) queue = new InstallQueue(QCoreApplication::instance());
-    return queue;
+    return appWide<InstallQueue>();
 }
 
 void InstallQueue::enqueue(const std::string& tool) {

@@ -17,6 +17,7 @@
 #include "model/installqueue.h"
 #include "model/joblog.h"
 #include "model/syncjob.h"
+#include "model/toolcheck.h"
 #include "tidewillowapi/client.h"
 
 namespace model {
@@ -77,6 +78,12 @@ ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
     connect(session_, &Session::stateChanged, this, &ProjectList::onSessionChanged);
     // A tool installed from the system check is offered at once.
     connect(InstallQueue::instance(), &InstallQueue::finished, this, [this] { refreshTools(); });
+    // "Erneut prüfen" and the check after an installation: the rows show what it found.
+    connect(ToolCheck::instance(), &ToolCheck::finished, this, [this] {
+        ++toolsGeneration_;  // an older lookup still under way is out of date
+        tools_ = toolPathsOf(ToolCheck::instance()->results());
+        emit toolsChanged();
+    });
     onSessionChanged();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "systemcheck/systemcheck.h"
 
 namespace model {
 
@@ -13,5 +16,8 @@ struct ToolPaths {
 
 // Looks them up the way the system check does (blocking: call it in a worker).
 ToolPaths lookupTools();
+
+// The same, read from the system check's results.
+ToolPaths toolPathsOf(const std::vector<systemcheck::Result>& results);
 
 }  // namespace model

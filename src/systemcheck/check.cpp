@@ -34,7 +34,7 @@ Result checkOne(const Tool& tool, std::chrono::milliseconds limit) {
 
 std::vector<Result> Check(std::chrono::milliseconds limit) {
     base::refreshSearchPath();
-    // Side by side, so one slow tool costs at most one limit instead of seven.
+    // Side by side, so one slow tool costs at most one limit instead of one per tool.
     std::vector<std::future<Result>> pending;
     pending.reserve(Tools.size());
     for (const Tool& tool : Tools) {

@@ -29,7 +29,7 @@ struct Result {
     std::chrono::milliseconds NoAnswerAfter{0};
 };
 
-// The seven tools, in the order the system check shows them.
+// The tools of ToolTable (tooltable.h), its names, programs and version arguments, in its order.
 extern const std::vector<Tool> Tools;
 
 // How long a version query may take before it is killed.

@@ -2,6 +2,7 @@
 
 #include "apierror/error.h"
 #include "apierror/jsonread.h"
+#include "tidewillowapi/records.h"
 
 namespace tidewillowapi {
 
@@ -18,6 +19,14 @@ base::Error getRecord(const Client& c, const base::Context& ctx, const std::stri
     return apierror::readAnswer(ctx, *answer, std::forward<F>(read));
 }
 
+}  // namespace
+
+void readAccount(apierror::Fields& f, Account& account) {
+    f.text("handle", account.Handle)
+        .text("gitlab_username", account.GitlabUsername)
+        .text("gitlab_password", account.GitlabPassword);
+}
+
 void readProject(apierror::Fields& f, Project& p) {
     f.whole("id", p.ID)
         .text("name", p.Name)
@@ -25,8 +34,6 @@ void readProject(apierror::Fields& f, Project& p) {
         .text("git_url", p.GitURL)
         .text("created_at", p.CreatedAt);
 }
-
-}  // namespace
 
 Client NewClient(std::string baseURL, std::string token) {
     Client c;
@@ -38,11 +45,7 @@ Client NewClient(std::string baseURL, std::string token) {
 base::Result<Account> Client::GetAccount(const base::Context& ctx) const {
     Account account;
     const base::Error err = getRecord(*this, ctx, "/api/v1/account", [&](apierror::Fields& f) {
-        f.object("account", [&](apierror::Fields& a) {
-            a.text("handle", account.Handle)
-                .text("gitlab_username", account.GitlabUsername)
-                .text("gitlab_password", account.GitlabPassword);
-        });
+        f.object("account", [&](apierror::Fields& a) { readAccount(a, account); });
     });
     if (err) return err;
     return account;

@@ -23,6 +23,10 @@ QString kindText(ChangeLine::Kind k) {
     return {};
 }
 
+// The notes name the upload limits in whole MiB, written "MB" as people read them.
+static_assert(gitclone::kHugeBytes == 50ull << 20, "noteText says \"über 50 MB\"");
+static_assert(gitclone::kTooLargeBytes == 100ull << 20, "noteText says \"über 100 MB\"");
+
 QString noteText(Hold h) {
     switch (h) {
         case Hold::Secret:

@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "config/config.h"
-#include "launcher/launcher.h"
+#include "browseropen/runsonopen.h"
+#include "model/launch.h"
 #include "ui/confirm.h"
 #include "ui/layouthelpers.h"
 #include "ui/projectrow.h"
@@ -94,9 +94,9 @@ class ConflictDialog : public QDialog {
         codex_ = new QPushButton(QStringLiteral("Mit Codex lösen"));
         claude_ = new QPushButton(QStringLiteral("Mit Claude lösen"));
         connect(codex_, &QPushButton::clicked, this,
-                [this] { openAssistant("codex", model::Launch::Codex); });
+                [this] { openAssistant(model::Launch::Codex); });
         connect(claude_, &QPushButton::clicked, this,
-                [this] { openAssistant("claude", model::Launch::Claude); });
+                [this] { openAssistant(model::Launch::Claude); });
         auto* assistants = new QHBoxLayout;
         assistants->addWidget(codex_);
         assistants->addWidget(claude_);
@@ -173,7 +173,7 @@ class ConflictDialog : public QDialog {
         finish_->setEnabled(idle && read && files.empty());
         // A terminal program of the user's own choosing never receives a command.
         const model::ToolPaths& tools = list_->tools();
-        const bool passes = launcher::StartsCommands(terminalProgram());
+        const bool passes = model::terminalStartsAssistants(*prefs_);
         codex_->setVisible(passes && !tools.codex.empty());
         claude_->setVisible(passes && !tools.claude.empty());
         codex_->setEnabled(idle);
@@ -247,13 +247,9 @@ class ConflictDialog : public QDialog {
         }
     }
 
-    std::string terminalProgram() const { return config::TerminalProgram(*prefs_).toStdString(); }
-
-    void openAssistant(const std::string& command, model::Launch what) {
-        const model::ToolPaths& tools = list_->tools();
-        const std::string& toolPath = what == model::Launch::Codex ? tools.codex : tools.claude;
+    void openAssistant(model::Launch what) {
         const base::Error err =
-            launcher::OpenTerminal(folder_, command, terminalProgram(), toolPath, kConflictPrompt);
+            model::launch(what, folder_, list_->tools(), *prefs_, services_.open, kConflictPrompt);
         showMessage(err ? launchFailureText(what, errorText(err)) : QString());
     }
 
@@ -319,7 +315,7 @@ class ConflictDialog : public QDialog {
             QDir::cleanPath(text(folder_) + QLatin1Char('/') + text(path)));
         QString shown;
         std::string target = file.toStdString();
-        if (runsWhenOpened(file)) {
+        if (browseropen::RunsWhenOpened(file.toStdString())) {
             shown = QStringLiteral(
                 "Diese Datei könnte beim Öffnen ein Programm starten. Sie wird "
                 "daher nicht geöffnet; der Ordner wird stattdessen geöffnet.");
@@ -357,44 +353,6 @@ class ConflictDialog : public QDialog {
 };
 
 }  // namespace
-
-bool runsWhenOpened(const QString& path) {
-    // Handed to the default handler these start something instead of opening an editor.
-    static const QStringList kRunnable = {
-        QStringLiteral("bat"),        QStringLiteral("cmd"),
-        QStringLiteral("ps1"),        QStringLiteral("psm1"),
-        QStringLiteral("js"),         QStringLiteral("jse"),
-        QStringLiteral("vbs"),        QStringLiteral("vbe"),
-        QStringLiteral("exe"),        QStringLiteral("lnk"),
-        QStringLiteral("com"),        QStringLiteral("msi"),
-        QStringLiteral("scr"),        QStringLiteral("wsf"),
-        QStringLiteral("wsh"),        QStringLiteral("hta"),
-        QStringLiteral("jar"),        QStringLiteral("py"),
-        QStringLiteral("pyw"),        QStringLiteral("sh"),
-        QStringLiteral("pif"),        QStringLiteral("cpl"),
-        QStringLiteral("msc"),        QStringLiteral("reg"),
-        QStringLiteral("url"),        QStringLiteral("scf"),
-        QStringLiteral("inf"),        QStringLiteral("desktop"),
-        QStringLiteral("appimage"),   QStringLiteral("application"),
-        QStringLiteral("appref-ms"),  QStringLiteral("chm"),
-        QStringLiteral("ws"),         QStringLiteral("vb"),
-        QStringLiteral("msp"),        QStringLiteral("mst"),
-        QStringLiteral("gadget"),     QStringLiteral("settingcontent-ms"),
-        QStringLiteral("library-ms"), QStringLiteral("search-ms"),
-        QStringLiteral("xbap"),       QStringLiteral("psc1"),
-        QStringLiteral("command"),    QStringLiteral("terminal"),
-        QStringLiteral("tool"),       QStringLiteral("app"),
-        QStringLiteral("pkg")};
-    // Windows drops trailing dots and spaces: "x.bat." is "x.bat".
-    QString name = QFileInfo(path).fileName();
-    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    if (kRunnable.contains(suffix)) return true;
-    // A link is opened as what it points to; an executable file with no known suffix may run.
-    const QFileInfo info(path);
-    if (info.isSymLink()) return true;
-    return info.isFile() && info.isExecutable();
-}
 
 void openConflictDialog(QWidget* window, model::ProjectList* list, QSettings* prefs,
                         const std::string& key, const Services& services) {

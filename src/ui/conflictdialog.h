@@ -21,8 +21,4 @@ void openConflictDialog(QWidget* window, model::ProjectList* list, QSettings* pr
 // file and holds nothing a shell would read.
 extern const char* const kConflictPrompt;
 
-// True when handing the file to the system's default handler could run it instead of opening it
-// for editing.
-bool runsWhenOpened(const QString& path);
-
 }  // namespace ui

@@ -11,11 +11,6 @@ namespace ui {
 
 namespace {
 
-std::vector<systemcheck::Result>& stored() {
-    static std::vector<systemcheck::Result> results;
-    return results;
-}
-
 std::string toolLine(const systemcheck::Result& r) {
     if (!r.Found) return r.Tool.Name + ": not found";
     if (!r.Error.empty()) return r.Tool.Name + ": error: " + r.Error;
@@ -23,14 +18,6 @@ std::string toolLine(const systemcheck::Result& r) {
 }
 
 }  // namespace
-
-void setLastCheckResults(std::vector<systemcheck::Result> results) {
-    stored() = std::move(results);
-}
-
-const std::vector<systemcheck::Result>& lastCheckResults() {
-    return stored();
-}
 
 std::string diagnosisText(const std::vector<systemcheck::Result>& results, const QString& rootDir,
                           const QString& logFolder) {
@@ -62,6 +49,8 @@ std::string diagnosisText(const std::vector<systemcheck::Result>& results, const
                          ? std::to_string(storage.bytesAvailable() / (1024 * 1024)) + " MiB free"
                          : std::string("free space unknown")));
     lines.push_back("Log (last " + std::to_string(kDiagnosisLogLines) + " lines):");
+    // The lines written just before the copy are part of it.
+    applog::flush(std::chrono::seconds(2));
     for (std::string& line : applog::tail(logFolder, kDiagnosisLogLines)) {
         lines.push_back(std::move(line));
     }

@@ -9,10 +9,6 @@
 
 namespace ui {
 
-// The system check's last results, kept for "Diagnose kopieren". UI thread only.
-void setLastCheckResults(std::vector<systemcheck::Result> results);
-const std::vector<systemcheck::Result>& lastCheckResults();
-
 // How many log lines the diagnosis carries.
 inline constexpr std::size_t kDiagnosisLogLines = 200;
 

@@ -12,6 +12,10 @@ namespace {
 using gitclone::Failure;
 using gitclone::Step;
 
+// The stalled transfer's sentence names the limit.
+static_assert(gitclone::kTransferSilenceLimit == std::chrono::minutes(2),
+              "gitErrorText says \"zwei Minuten\"");
+
 QString stepPrefix(Step step) {
     switch (step) {
         case Step::Clone:

@@ -6,9 +6,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "config/config.h"
 #include "config/syncedfolder.h"
-#include "launcher/launcher.h"
+#include "model/launch.h"
 #include "ui/branchtext.h"
 #include "ui/cliptext.h"
 #include "ui/confirm.h"
@@ -308,17 +307,10 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
             list_->takeBackHeldCommits(key_);
         }
     });
-    connect(openFolder_, &QPushButton::clicked, this, [this] {
-        if (base::Error err = services_.open(folder_)) {
-            list_->reportLaunchFailure(key_, model::Launch::Folder, err);
-        }
-    });
-    connect(terminal_, &QPushButton::clicked, this,
-            [this] { openTerminal("", "", model::Launch::Terminal); });
-    connect(codex_, &QPushButton::clicked, this,
-            [this] { openTerminal("codex", tools_.codex, model::Launch::Codex); });
-    connect(claude_, &QPushButton::clicked, this,
-            [this] { openTerminal("claude", tools_.claude, model::Launch::Claude); });
+    connect(openFolder_, &QPushButton::clicked, this, [this] { open(model::Launch::Folder); });
+    connect(terminal_, &QPushButton::clicked, this, [this] { open(model::Launch::Terminal); });
+    connect(codex_, &QPushButton::clicked, this, [this] { open(model::Launch::Codex); });
+    connect(claude_, &QPushButton::clicked, this, [this] { open(model::Launch::Claude); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(name_, 1);
@@ -351,11 +343,8 @@ ProjectRow::ProjectRow(model::ProjectList* list, QSettings* prefs, const Service
     layout->addWidget(newSeparator());
 }
 
-void ProjectRow::openTerminal(const std::string& command, const std::string& toolPath,
-                              model::Launch what) {
-    // Read at the tap, so a changed setting applies at once.
-    const std::string program = config::TerminalProgram(*prefs_).toStdString();
-    if (base::Error err = launcher::OpenTerminal(folder_, command, program, toolPath)) {
+void ProjectRow::open(model::Launch what) {
+    if (base::Error err = model::launch(what, folder_, tools_, *prefs_, services_.open)) {
         list_->reportLaunchFailure(key_, what, err);
     }
 }

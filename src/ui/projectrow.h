@@ -27,7 +27,7 @@ class ProjectRow : public QWidget {
     void render(const model::ProjectRecord& record, const model::ToolPaths& tools);
 
   private:
-    void openTerminal(const std::string& command, const std::string& toolPath, model::Launch what);
+    void open(model::Launch what);
 
     model::ProjectList* list_;
     QSettings* prefs_;

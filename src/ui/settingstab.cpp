@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "config/syncedfolder.h"
 #include "launcher/launcher.h"
+#include "model/toolcheck.h"
 #include "ui/aboutline.h"
 #include "ui/diagnosis.h"
 #include "ui/syncedtext.h"
@@ -138,7 +139,8 @@ QWidget* newSettingsTab(QSettings* prefs, QWidget* window, const Services& servi
     QObject::connect(copyDiagnosis, &QPushButton::clicked, tab, [prefs, tab, copyDiagnosis] {
         copyDiagnosis->setEnabled(false);
         // Log files and the disk are read in a worker; the tab takes the text back.
-        base::startWorker([results = lastCheckResults(), root = config::RootDir(*prefs),
+        base::startWorker([results = model::ToolCheck::instance()->results(),
+                           root = config::RootDir(*prefs),
                            logs = applog::folder().isEmpty() ? applog::defaultFolder()
                                                              : applog::folder(),
                            post = base::UiPostTo<QWidget>(tab)] {

@@ -7,12 +7,13 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
-#include "base/worker.h"
 #include "installer/installer.h"
+#include "model/toolcheck.h"
 #include "systemcheck/systemcheck.h"
-#include "ui/diagnosis.h"
+#include "systemcheck/tooltable.h"
 #include "ui/errortext.h"
 #include "ui/firstframe.h"
 #include "ui/layouthelpers.h"
@@ -148,8 +149,13 @@ QWidget* resultRow(const systemcheck::Result& result, model::InstallQueue* queue
     name->setObjectName(QStringLiteral("toolName"));
     name->setTextFormat(Qt::PlainText);
     setBold(name);
-    // One column for the names, so the statuses of all rows line up.
-    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("Composer")) + 16);
+    // One column for the names, as wide as the widest, so the statuses of all rows line up.
+    int widest = 0;
+    for (const systemcheck::ToolRow& tool : systemcheck::ToolTable()) {
+        widest = std::max(widest,
+                          name->fontMetrics().horizontalAdvance(QString::fromStdString(tool.Name)));
+    }
+    name->setMinimumWidth(widest + 16);
     auto* status = new QLabel(look.text);
     status->setObjectName(QStringLiteral("toolStatus"));
     status->setTextFormat(Qt::PlainText);
@@ -206,35 +212,27 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
     auto* recheck = new QPushButton(QStringLiteral("Erneut prüfen"));
     recheck->setObjectName(QStringLiteral("recheckButton"));
 
-    // The check runs in a worker so the window never waits for a tool; when checks overlap,
-    // only the newest one's result is shown.
-    auto generation = std::make_shared<int>(0);
-    auto runChecks = std::make_shared<std::function<void()>>();
-    *runChecks = [list, listLayout, recheck, generation, queryLimit, queue, services] {
-        const int mine = ++*generation;
+    // The model's check runs in a worker so the window never waits for a tool; the list shows
+    // its newest results.
+    model::ToolCheck* check = model::ToolCheck::instance();
+    auto showWaiting = [listLayout, recheck] {
         clearWidgets(listLayout);
         auto* waiting = new QLabel(QStringLiteral("Prüfe Werkzeuge…"));
         waiting->setObjectName(QStringLiteral("checkingLabel"));
         listLayout->insertWidget(0, waiting);
         recheck->setEnabled(false);
-        auto check = [mine, generation, listLayout, recheck, queryLimit, queue, services,
-                      post = base::UiPost(list)] {
-            auto results = systemcheck::Check(queryLimit);
-            post([results = std::move(results), mine, generation, listLayout, recheck, queue,
-                  services] {
-                if (mine != *generation) return;
-                setLastCheckResults(results);
-                clearWidgets(listLayout);
-                int at = 0;
-                for (const auto& r : results)
-                    listLayout->insertWidget(at++, resultRow(r, queue, &services));
-                recheck->setEnabled(true);
-            });
-        };
-        // Seven tool processes would compete with the window's first frame on a small machine.
-        afterFirstFrame(list, [check] { base::startWorker(check); });
     };
-    QObject::connect(recheck, &QPushButton::clicked, tab, [runChecks] { (*runChecks)(); });
+    QObject::connect(check, &model::ToolCheck::started, list, showWaiting);
+    QObject::connect(check, &model::ToolCheck::finished, list,
+                     [check, listLayout, recheck, queue, services] {
+                         clearWidgets(listLayout);
+                         int at = 0;
+                         for (const auto& r : check->results())
+                             listLayout->insertWidget(at++, resultRow(r, queue, &services));
+                         recheck->setEnabled(true);
+                     });
+    auto runChecks = [check, queryLimit] { check->run(queryLimit); };
+    QObject::connect(recheck, &QPushButton::clicked, tab, runChecks);
 
     // The outcome of a successful installation stays here, above the check it starts.
     auto* statusLine = new QLabel;
@@ -246,7 +244,7 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
         [statusLine, runChecks](const QString& tool, const installer::InstallResult& r) {
             if (!r.succeeded()) return;
             statusLine->setText(installOutcomeText(tool.toStdString(), r));
-            (*runChecks)();
+            runChecks();
         });
 
     const QString host = QUrl(QString::fromStdString(services.apiBaseURL)).host();
@@ -266,7 +264,9 @@ QWidget* newSystemCheckTab(const Services& services, std::chrono::milliseconds q
     bottom->addWidget(helpLabel);
     bottom->addWidget(help, 0, Qt::AlignLeft);
 
-    (*runChecks)();
+    showWaiting();
+    // A process per tool would compete with the window's first frame on a small machine.
+    afterFirstFrame(list, runChecks);
     return tab;
 }
 

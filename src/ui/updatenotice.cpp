@@ -5,8 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "applog/applog.h"
-#include "base/worker.h"
+#include "model/updatecheck.h"
 #include "ui/firstframe.h"
 #include "updatefeed/updatefeed.h"
 
@@ -21,8 +20,7 @@ class UpdateNotice : public QWidget {
     UpdateNotice(QSettings* prefs, const Services& services, std::string current)
         : prefs_(prefs),
           open_(services.open),
-          feed_(services.updateFeedURL),
-          current_(std::move(current)) {
+          updates_(new model::UpdateCheck(services.updateFeedURL, std::move(current), this)) {
         setObjectName(QStringLiteral("updateNotice"));
         hide();
         text_->setObjectName(QStringLiteral("updateText"));
@@ -41,31 +39,18 @@ class UpdateNotice : public QWidget {
             // Checked again where it is used: only such an address reaches the browser.
             if (updatefeed::allowedAddress(shown_.url)) open_(shown_.url);
         });
+        connect(updates_, &model::UpdateCheck::available, this, &UpdateNotice::offer);
         connect(hideButton, &QPushButton::clicked, this, [this] {
             prefs_->setValue(kHiddenKey, QString::fromStdString(shown_.version));
             hide();
         });
     }
 
-    // Reads the feed in a worker, which carries copies and the guarded hand-over only.
-    void check() {
-        if (feed_.empty()) return;
-        base::startWorker([feed = feed_, current = current_, post = post_] {
-            const auto ctx = base::Context::withTimeout(base::appContext(), updatefeed::kTimeout);
-            const httpclient::Client http(updatefeed::kTimeout, updatefeed::kMaxFeedBytes);
-            auto result = updatefeed::Check(ctx, http, feed, current);
-            if (!result.ok()) {
-                applog::error("update feed: " + result.error().message());
-                return;
-            }
-            if (!result.value()) return;
-            post([release = *result.value()](UpdateNotice* self) { self->offer(release); });
-        });
-    }
+    // Reads the feed through the model's check.
+    void check() { updates_->run(); }
 
   private:
     void offer(const updatefeed::Release& release) {
-        applog::info("update feed: version " + release.version + " is available");
         if (prefs_->value(kHiddenKey).toString().toStdString() == release.version) return;
         shown_ = release;
         text_->setText(QStringLiteral("Version %1 ist verfügbar –")
@@ -75,11 +60,9 @@ class UpdateNotice : public QWidget {
 
     QSettings* prefs_;
     std::function<base::Error(const std::string&)> open_;
-    std::string feed_;
-    std::string current_;
+    model::UpdateCheck* updates_;
     updatefeed::Release shown_;
     QLabel* text_ = new QLabel;
-    const base::UiPostTo<UpdateNotice> post_{this};
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/context.h"
 #include "installer/installer.h"
 #include "support/testenv.h"
+#include "systemcheck/tooltable.h"
 
 using namespace std::chrono_literals;
 using base::Context;
@@ -32,6 +33,16 @@ class InstallerRun : public ::testing::Test {
         return f.readAll().toStdString();
     }
 };
+
+// The package table is the tool table's names and winget ids, row for row.
+TEST(InstallerPackages, AreTheToolTablesView) {
+    const auto& table = systemcheck::ToolTable();
+    ASSERT_EQ(installer::packages.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(installer::packages[i].Name, table[i].Name);
+        EXPECT_EQ(installer::packages[i].WinGetID, table[i].WinGetID);
+    }
+}
 
 TEST_F(InstallerRun, RunsWingetNonInteractivelyFromItsSourceWithThePackageOfTheTool) {
     fakeWinget("echo installiert");

@@ -92,29 +92,28 @@ TEST_F(SystemCheckQuery, NotOnPathIsNotFoundEvenInTheCurrentFolder) {
 }
 
 TEST_F(SystemCheckQuery, CheckReturnsEveryToolInTableOrder) {
-    // Earlier rows answer later, so finishing order and table order differ.
-    const char* names[] = {"git", "node", "npm", "php", "composer", "codex", "claude"};
-    int delayMs = 350;
-    for (const char* name : names) {
-        const std::string body =
-            "/bin/sleep 0." + std::to_string(delayMs) + "; echo \"${0##*/} $*\"";
-        fake(name, body.c_str());
-        delayMs -= 50;
+    // Earlier rows answer later, so finishing order and table order differ; PHP is missing.
+    const std::vector<Tool>& tools = systemcheck::Tools;
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        if (tools[i].Name == "PHP") continue;
+        const std::size_t delayMs = 50 * (tools.size() - i);
+        const std::string body = "/bin/sleep " + std::to_string(delayMs / 1000) + "." +
+                                 std::to_string(1000 + delayMs % 1000).substr(1) +
+                                 "; echo \"${0##*/} $*\"";
+        fake(tools[i].Commands.front().c_str(), body.c_str());
     }
-    QFile::remove(QDir(bin.path()).filePath("php"));
 
     const std::vector<Result> results = systemcheck::Check();
-    const char* expectedNames[] = {"Git", "Node.js", "npm", "PHP", "Composer", "Codex", "Claude"};
-    ASSERT_EQ(results.size(), std::size(names));
+    ASSERT_EQ(results.size(), tools.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        EXPECT_EQ(results[i].Tool.Name, expectedNames[i]);
-        if (std::string(names[i]) == "php") {
+        SCOPED_TRACE(tools[i].Name);
+        EXPECT_EQ(results[i].Tool.Name, tools[i].Name);
+        if (tools[i].Name == "PHP") {
             EXPECT_FALSE(results[i].Found);
             EXPECT_EQ(results[i].Version, "");
         } else {
             EXPECT_TRUE(results[i].Found);
-            EXPECT_EQ(results[i].Version, std::string(names[i]) + " --version");
+            EXPECT_EQ(results[i].Version, tools[i].Commands.front() + " --version");
         }
     }
 }

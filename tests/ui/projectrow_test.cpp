@@ -20,6 +20,7 @@
 #include "ui/conflictdialog.h"
 #include "ui/mainwindow.h"
 #include "ui/projectrow.h"
+#include "ui/systemchecktab.h"
 #include "ui/tabs.h"
 #include "uitest.h"
 
@@ -361,6 +362,32 @@ TEST_F(ProjectRowTest, MissingProgramsDisableTheirButtons) {
     EXPECT_FALSE(uitest::button(row, "Claude")->isEnabled());
     EXPECT_TRUE(uitest::button(row, "Terminal")->isEnabled());
     // The list's workers read PATH: they end before it is restored.
+    EXPECT_TRUE(base::waitForWorkers(std::chrono::seconds(30)));
+}
+
+// The system check is the model's: what "Erneut prüfen" finds, the rows offer at once.
+TEST_F(ProjectRowTest, RecheckRefreshesTheRowsToolButtons) {
+    QTemporaryDir bin;
+    testenv::writeScript(bin.path(), "git", "exec /usr/bin/git \"$@\"");
+    testenv::ScopedEnv noAssistants("PATH", bin.path().toUtf8());
+    build();
+    QDir().mkpath(folder());
+    reload();
+    EXPECT_FALSE(uitest::button(row, "Claude")->isEnabled());
+
+    QWidget* check = ui::newSystemCheckTab(services, std::chrono::seconds(5),
+                                           new model::InstallQueue(window.get()));
+    check->setParent(window.get());
+    window->layout()->addWidget(check);
+    QPushButton* recheck = uitest::button(check, "Erneut prüfen");
+    TW_ASSERT_EVENTUALLY(recheck->isEnabled());
+    EXPECT_FALSE(uitest::button(row, "Claude")->isEnabled());
+
+    testenv::writeScript(bin.path(), "claude", "echo 2.0");
+    recheck->click();
+    TW_ASSERT_EVENTUALLY(uitest::button(row, "Claude")->isEnabled());
+    EXPECT_FALSE(uitest::button(row, "Codex")->isEnabled());
+    EXPECT_TRUE(uitest::button(row, "Synchronisieren")->isEnabled());
     EXPECT_TRUE(base::waitForWorkers(std::chrono::seconds(30)));
 }
 
@@ -885,24 +912,6 @@ TEST_F(ConflictTest, AssistantOpensWithTheFixedPromptWhereTheTerminalRunsIt) {
     TW_ASSERT_EVENTUALLY(listedFiles(d) == QStringList{"README.md"});
     EXPECT_FALSE(uitest::button(d, "Mit Codex lösen")->isVisible());
     EXPECT_FALSE(uitest::button(d, "Mit Claude lösen")->isVisible());
-}
-
-TEST(ConflictDialogOpen, RunnableFilesAreNotHandedToTheSystem) {
-    QTemporaryDir d;
-    auto make = [&](const QString& name, bool exec) {
-        QFile f(d.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        if (exec) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        return d.filePath(name);
-    };
-    for (const char* name :
-         {"a.bat", "b.CMD", "c.ps1", "d.js", "e.vbs", "f.exe", "g.lnk", "h.com", "i.msi", "j.scr",
-          "k.wsf", "l.hta", "m.jar", "n.py", "o.sh", "p.bat."}) {
-        EXPECT_TRUE(ui::runsWhenOpened(make(name, false))) << name;
-    }
-    EXPECT_TRUE(ui::runsWhenOpened(make("run", true)));
-    EXPECT_FALSE(ui::runsWhenOpened(make("README.md", false)));
-    EXPECT_FALSE(ui::runsWhenOpened(make("main.cpp", false)));
 }
 
 }  // namespace

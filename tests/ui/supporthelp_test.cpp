@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "applog/applog.h"
+#include "model/toolcheck.h"
 #include "ui/diagnosis.h"
 #include "ui/systemchecktab.h"
 #include "ui/tabs.h"
@@ -23,7 +24,7 @@ class SupportHelpTest : public uitest::ScreenTest {
   protected:
     void TearDown() override {
         applog::stop();
-        ui::setLastCheckResults({});
+        model::ToolCheck::instance()->setResults({});
         ScreenTest::TearDown();
     }
     QWidget* add(QWidget* w) {
@@ -38,7 +39,7 @@ class SupportHelpTest : public uitest::ScreenTest {
 TEST_F(SupportHelpTest, DiagnosisIsCopiedWithoutSecrets) {
     applog::start(path("logs"));
     applog::error("sync failed: fatal: https://mia:geheim-pw@git.example/r.git not found");
-    ui::setLastCheckResults(
+    model::ToolCheck::instance()->setResults(
         {result("Git", true, "git version 2.39.5"), result("Codex", false, "")});
     prefs->setValue("root_dir", path("projekte"));
     QWidget* tab = add(ui::newSettingsTab(prefs.get(), window.get(), services));

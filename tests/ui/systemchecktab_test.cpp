@@ -68,7 +68,7 @@ TEST_F(SystemCheckTabTest, BuiltBeforeAnyToolAnswersThenShowsEveryKindOfRow) {
     EXPECT_TRUE(uitest::label(tab, "checkingLabel"));
     EXPECT_FALSE(uitest::button(tab, "Erneut prüfen")->isEnabled());
     openGate();
-    TW_ASSERT_EVENTUALLY(rows().size() == 7);
+    TW_ASSERT_EVENTUALLY(rows().size() == systemcheck::Tools.size());
     auto r = rows();
     EXPECT_EQ(r["Git"], std::make_tuple(QString("✓"), QString("git version 2.39.5"), false));
     EXPECT_EQ(r["Node.js"], std::make_tuple(QString("⚠"), QString("node: kaputt"), true));
@@ -84,7 +84,7 @@ TEST_F(SystemCheckTabTest, FailedInstallShowsMessageSuccessfulOneChecksAgain) {
     tool("winget",
          "echo \"$@\" >> '" + path("winget-args") + "'; echo 'Fehler 1'; echo 'Fehler 2'; exit 3");
     build();
-    TW_ASSERT_EVENTUALLY(rows().size() == 7);
+    TW_ASSERT_EVENTUALLY(rows().size() == systemcheck::Tools.size());
     QPushButton* install = installButton("Codex");
     install->click();
     EXPECT_EQ(install->text(), "Installiere…");
@@ -111,7 +111,7 @@ TEST_F(SystemCheckTabTest, InstallationsWaitForEachOtherAndOutliveARebuiltList) 
                        "printf '#!/bin/sh\\necho %s 1.0\\n' $t > '" + bin.path() + "'/$t; " +
                        "chmod +x '" + bin.path() + "'/$t");
     build();
-    TW_ASSERT_EVENTUALLY(rows().size() == 7);
+    TW_ASSERT_EVENTUALLY(rows().size() == systemcheck::Tools.size());
     installButton("Codex")->click();
     installButton("Claude")->click();
     EXPECT_EQ(installButton("Codex")->text(), "Installiere…");
@@ -120,7 +120,7 @@ TEST_F(SystemCheckTabTest, InstallationsWaitForEachOtherAndOutliveARebuiltList) 
 
     // A new check replaces the rows; they still show what the queue is doing.
     uitest::button(tab, "Erneut prüfen")->click();
-    TW_ASSERT_EVENTUALLY(rows().size() == 7 && installButton("Claude"));
+    TW_ASSERT_EVENTUALLY(rows().size() == systemcheck::Tools.size() && installButton("Claude"));
     EXPECT_EQ(installButton("Codex")->text(), "Installiere…");
     EXPECT_EQ(installButton("Claude")->text(), "Wartet…");
 

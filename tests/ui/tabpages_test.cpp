@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "base/worker.h"
+#include "systemcheck/systemcheck.h"
 #include "ui/firstframe.h"
 #include "ui/mainwindow.h"
 #include "uitest.h"
@@ -92,7 +93,8 @@ const std::vector<PageCase>& pageCases() {
          [](QWidget* page) {
              QPushButton* recheck = uitest::button(page, "Erneut prüfen");
              return recheck && recheck->isEnabled() &&
-                    page->findChildren<QWidget*>("toolRow").size() == 7;
+                    page->findChildren<QWidget*>("toolRow").size() ==
+                        qsizetype(systemcheck::Tools.size());
          }},
     };
     return cases;
