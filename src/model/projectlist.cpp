@@ -70,7 +70,7 @@ ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
       prefs_(prefs),
       refresher_(
           host(), [this](const RecordPtr& r) { return takeFolder(r); },
-          [this](const RecordPtr& r, const std::string& folder, const void* owner) {
+          [this](const RecordPtr& r, const std::string& folder, RecordSerial owner) {
               readEnded(r, folder, owner);
           }) {
     connect(session_, &Session::stateChanged, this, &ProjectList::onSessionChanged);
@@ -258,7 +258,7 @@ void ProjectList::apply(Loaded loaded) {
 
     std::vector<RecordPtr> rows;
     rows.reserve(loaded.projects.size());
-    std::set<const ProjectRecord*> touched;
+    std::set<RecordSerial> touched;
     for (size_t i = 0; i < loaded.projects.size(); ++i) {
         const auto& project = loaded.projects[i];
         const std::string& folder = loaded.folders[i];
@@ -279,7 +279,7 @@ void ProjectList::apply(Loaded loaded) {
             record->folder = folder;
         }
         const ProjectState before = record->state;
-        if (!sameProject(record->project, project)) touched.insert(record.get());
+        if (!sameProject(record->project, project)) touched.insert(record->serial);
         record->project = project;
         if (folder.empty()) {
             record->state = ProjectState::Unusable;
@@ -294,7 +294,7 @@ void ProjectList::apply(Loaded loaded) {
                 record->state = ProjectState::Cloned;
             }
         }
-        if (record->state != before) touched.insert(record.get());
+        if (record->state != before) touched.insert(record->serial);
         rows.push_back(std::move(record));
     }
     status_ = {};
@@ -309,30 +309,30 @@ void ProjectList::apply(Loaded loaded) {
     emit statusChanged();
     for (const auto& record : rows_) {
         if (withoutWorkingCopy(*record)) {
-            if (record->gitState || record->staleLock) touched.insert(record.get());
+            if (record->gitState || record->staleLock) touched.insert(record->serial);
             record->gitState.reset();
             record->staleLock = false;
         } else if (!record->job) {
             queueStateRefresh(record);
         }
-        if (touched.contains(record.get())) changed(record);
+        if (touched.contains(record->serial)) changed(record);
     }
 }
 
 bool ProjectList::takeFolder(const RecordPtr& record) {
-    return folders_.take(record->folder, record.get());
+    return folders_.take(record->folder, record->serial);
 }
 
 void ProjectList::releaseFolder(const RecordPtr& record) {
-    releaseFolder(record->folder, record.get());
+    releaseFolder(record->folder, record->serial);
 }
 
-void ProjectList::releaseFolder(const std::string& folder, const void* owner) {
+void ProjectList::releaseFolder(const std::string& folder, RecordSerial owner) {
     if (!folders_.release(folder, owner)) return;
     // A row of the same folder that waited (a record made by a reload or a new sign-in) reads
     // its state now.
     for (const auto& other : rows_) {
-        if (other.get() != owner && other->folder == folder) {
+        if (other->serial != owner && other->folder == folder) {
             queueStateRefresh(other);
             changed(other);
         }
@@ -340,11 +340,12 @@ void ProjectList::releaseFolder(const std::string& folder, const void* owner) {
 }
 
 void ProjectList::queueStateRefresh(const RecordPtr& record) {
-    if (withoutWorkingCopy(*record) || folders_.heldByOther(record->folder, record.get())) return;
+    if (withoutWorkingCopy(*record) || folders_.heldByOther(record->folder, record->serial)) return;
     refresher_.queue(record);
 }
 
-void ProjectList::readEnded(const RecordPtr& record, const std::string& folder, const void* owner) {
+void ProjectList::readEnded(const RecordPtr& record, const std::string& folder,
+                            RecordSerial owner) {
     // Kept, not dropped: a job asked for meanwhile starts when the last read of the folder ends.
     if (record && record->job && !record->job->started() && !refresher_.reading(*record)) {
         const auto job = record->job;
@@ -512,7 +513,7 @@ void ProjectList::takeBackHeldCommits(const std::string& key) {
 void ProjectList::removeStaleLock(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->job || !record->staleLock || record->folder.empty() ||
-        folders_.heldByOther(record->folder, record.get()) || refresher_.reading(*record))
+        folders_.heldByOther(record->folder, record->serial) || refresher_.reading(*record))
         return;
     std::error_code ec;
     std::filesystem::remove(gitclone::IndexLockPath(record->folder), ec);

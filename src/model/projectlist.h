@@ -147,9 +147,9 @@ class ProjectList : public QObject, private JobHost {
     void queueStateRefresh(const RecordPtr& record);
     bool takeFolder(const RecordPtr& record);
     void releaseFolder(const RecordPtr& record);
-    void releaseFolder(const std::string& folder, const void* owner);
+    void releaseFolder(const std::string& folder, RecordSerial owner);
     // A read of the record's folder has ended: a job waiting for it starts.
-    void readEnded(const RecordPtr& record, const std::string& folder, const void* owner);
+    void readEnded(const RecordPtr& record, const std::string& folder, RecordSerial owner);
 
     // JobHost
     JobHost& host() { return *this; }

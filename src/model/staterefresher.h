@@ -25,7 +25,7 @@ class StateRefresher {
     // A read has ended: its folder and the record that held it are to be released; record is
     // null when the record is gone by then.
     using Ended =
-        std::function<void(const RecordPtr& record, const std::string& folder, const void* owner)>;
+        std::function<void(const RecordPtr& record, const std::string& folder, RecordSerial owner)>;
     // take: holds the record's folder for a read (false: another record holds it).
     StateRefresher(JobHost& host, std::function<bool(const RecordPtr&)> take, Ended ended);
 
@@ -48,7 +48,7 @@ class StateRefresher {
     // carry copies and a weak hold on the record, never the refresher or the record itself.
     struct Read {
         std::weak_ptr<ProjectRecord> record;
-        const ProjectRecord* key;  // the folder's holder; compared, never read
+        RecordSerial key;  // the folder's holder
         std::string folder;
     };
     void refreshed(const Read& read, int generation, std::optional<gitclone::State> state,
@@ -62,8 +62,8 @@ class StateRefresher {
     std::function<bool(const RecordPtr&)> take_;
     Ended ended_;
     std::deque<RecordPtr> queue_;
-    std::set<const ProjectRecord*> refreshing_;
-    std::set<const ProjectRecord*> readingConflicts_;
+    std::set<RecordSerial> refreshing_;
+    std::set<RecordSerial> readingConflicts_;
     int running_ = 0;
     int generation_ = 0;
 };
