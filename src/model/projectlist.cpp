@@ -23,11 +23,6 @@ namespace model {
 
 namespace {
 
-bool sameProject(const tidewillowapi::Project& a, const tidewillowapi::Project& b) {
-    return a.ID == b.ID && a.Name == b.Name && a.Slug == b.Slug && a.GitURL == b.GitURL &&
-           a.CreatedAt == b.CreatedAt;
-}
-
 // A record without a working copy of its own: nothing to read there.
 bool withoutWorkingCopy(const ProjectRecord& r) {
     return r.folder.empty() || r.state == ProjectState::NotCloned ||
@@ -149,9 +144,7 @@ void ProjectList::onSessionChanged() {
 
 void ProjectList::clearAll() {
     ++loadGeneration_;
-    // Every network run of the session ends now (a git step that writes finishes first).
-    sessionContext_.cancel();
-    sessionContext_ = base::Context::withCancel(base::appContext());
+    resetSessionContext();
     login_ = std::make_shared<GitLogin>(gitclone::Credentials{}, nullptr);
     refresher_.clear();
     running_.clear();
@@ -279,7 +272,7 @@ void ProjectList::apply(Loaded loaded) {
             record->folder = folder;
         }
         const ProjectState before = record->state;
-        if (!sameProject(record->project, project)) touched.insert(record->serial);
+        if (record->project != project) touched.insert(record->serial);
         record->project = project;
         if (folder.empty()) {
             record->state = ProjectState::Unusable;
@@ -522,9 +515,14 @@ void ProjectList::removeStaleLock(const std::string& key) {
     queueStateRefresh(record);
 }
 
-bool ProjectList::endAllJobs() {
+void ProjectList::resetSessionContext() {
+    // Every network run of the session ends now (a git step that writes finishes first).
     sessionContext_.cancel();
     sessionContext_ = base::Context::withCancel(base::appContext());
+}
+
+bool ProjectList::endAllJobs() {
+    resetSessionContext();
     for (const auto& job : std::vector(jobs_)) job->end();
     return !jobs_.empty();
 }

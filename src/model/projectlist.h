@@ -137,6 +137,8 @@ class ProjectList : public QObject, private JobHost {
 
     void apply(Loaded loaded);
     void clearAll();
+    // Ends every git and network run of the session; later runs get a fresh context.
+    void resetSessionContext();
     RecordPtr recordFor(const std::string& key) const;
     // Starts the job on the record, now or once the reads of its folder have ended, so that no
     // two git runs of one project overlap. False (and nothing started) while the folder is
