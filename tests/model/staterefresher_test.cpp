@@ -1,29 +1,18 @@
 // The state refresher's rules against real working copies: what a read finds, who holds the
 // folder meanwhile, and what a sign-out leaves held.
-#include <QObject>
 #include <filesystem>
 #include <fstream>
 
 #include "../gitclone/gitfixture.h"
 #include "model/folderholders.h"
 #include "model/staterefresher.h"
+#include "testhost.h"
 
 namespace model {
 namespace {
 
 // The list's side of the refresher: the folder holders and a log of the reads that ended.
-class Host : public JobHost {
-  public:
-    base::UiPost uiPost() const override { return base::UiPost(const_cast<QObject*>(&receiver)); }
-    base::Context sessionContext() const override { return session; }
-    gitclone::Credentials credentials() const override { return {}; }
-    GitLoginPtr gitLogin() const override { return login; }
-    std::chrono::milliseconds stepLimit() const override { return gitclone::kStepLimit; }
-    void changed(const RecordPtr&) override {}
-    void jobEnded(const RecordPtr&, Outcome, base::Error) override {}
-    void askIdentity(const RecordPtr&) override {}
-    void askCommit(const RecordPtr&) override {}
-
+struct Reads {
     struct Ended {
         RecordPtr record;
         std::string folder;
@@ -31,9 +20,6 @@ class Host : public JobHost {
     };
     std::vector<Ended> ended;
     FolderHolders folders;
-    QObject receiver;
-    base::Context session = base::Context::withCancel(base::Context::background());
-    GitLoginPtr login = std::make_shared<GitLogin>(gitclone::Credentials{}, nullptr);
 };
 
 class StateRefresh : public gittest::Repos {
@@ -47,15 +33,16 @@ class StateRefresh : public gittest::Repos {
         return r;
     }
     void waitForReads(size_t n) {
-        ASSERT_TRUE(testenv::waitUntil([&] { return host.ended.size() >= n; }));
+        ASSERT_TRUE(testenv::waitUntil([&] { return reads.ended.size() >= n; }));
     }
 
-    Host host;
+    Reads reads;
+    TestHost host;
     StateRefresher refresher{
-        host, [this](const RecordPtr& r) { return host.folders.take(r->folder, r->serial); },
+        host, [this](const RecordPtr& r) { return reads.folders.take(r->folder, r->serial); },
         [this](const RecordPtr& r, const std::string& folder, RecordSerial owner) {
-            host.folders.release(folder, owner);
-            host.ended.push_back({r, folder, owner});
+            reads.folders.release(folder, owner);
+            reads.ended.push_back({r, folder, owner});
         }};
 };
 
@@ -89,15 +76,15 @@ TEST_F(StateRefresh, WhatAReadFinds) {
         const std::string wc = cloned("wc" + std::to_string(n++));
         c.prepare(wc);
         const RecordPtr r = record(wc);
-        host.ended.clear();
+        reads.ended.clear();
         refresher.queue(r);
         EXPECT_TRUE(refresher.refreshing(*r));
-        EXPECT_TRUE(host.folders.heldByOther(wc, r->serial + 1000));
+        EXPECT_TRUE(reads.folders.heldByOther(wc, r->serial + 1000));
         waitForReads(1);
         EXPECT_FALSE(refresher.reading(*r));
-        EXPECT_FALSE(host.folders.heldByOther(wc, 0));
-        EXPECT_EQ(host.ended[0].record, r);
-        EXPECT_EQ(host.ended[0].owner, r->serial);
+        EXPECT_FALSE(reads.folders.heldByOther(wc, 0));
+        EXPECT_EQ(reads.ended[0].record, r);
+        EXPECT_EQ(reads.ended[0].owner, r->serial);
         ASSERT_TRUE(r->gitState);
         EXPECT_EQ(r->gitState->localChanges, c.localChanges);
         EXPECT_EQ(r->gitState->incoming, c.incoming);
@@ -109,13 +96,13 @@ TEST_F(StateRefresh, WhatAReadFinds) {
 TEST_F(StateRefresh, AFolderHeldByAnotherRecordIsNotRead) {
     const std::string wc = cloned("wc");
     const RecordPtr r = record(wc);
-    ASSERT_TRUE(host.folders.take(wc, r->serial + 1000));
+    ASSERT_TRUE(reads.folders.take(wc, r->serial + 1000));
     refresher.queue(r);
     EXPECT_FALSE(refresher.reading(*r));
     refresher.readConflicts(r);
     EXPECT_FALSE(refresher.reading(*r));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(host.ended.empty());
+    EXPECT_TRUE(reads.ended.empty());
     EXPECT_FALSE(r->gitState);
 }
 
@@ -130,12 +117,12 @@ TEST_F(StateRefresh, OneReadPerRecordAndAtMostFourAtOnce) {
     refresher.dequeue(records.back());
     EXPECT_FALSE(refresher.reading(*records.back()));
     for (int i = 0; i < kStateRefreshes; ++i) {
-        EXPECT_TRUE(host.folders.heldByOther(records[static_cast<size_t>(i)]->folder, 0));
+        EXPECT_TRUE(reads.folders.heldByOther(records[static_cast<size_t>(i)]->folder, 0));
     }
-    EXPECT_FALSE(host.folders.heldByOther(records[kStateRefreshes]->folder, 0));
+    EXPECT_FALSE(reads.folders.heldByOther(records[kStateRefreshes]->folder, 0));
     waitForReads(kStateRefreshes + 1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(host.ended.size(), static_cast<size_t>(kStateRefreshes + 1));
+    EXPECT_EQ(reads.ended.size(), static_cast<size_t>(kStateRefreshes + 1));
     EXPECT_FALSE(records.back()->gitState);
     EXPECT_TRUE(records[kStateRefreshes]->gitState);
 }
@@ -151,12 +138,12 @@ TEST_F(StateRefresh, AReadOfASignedOutRecordKeepsTheFolderFromItsSuccessor) {
     old.reset();
     // The next sign-in makes a record of the same project and folder.
     const RecordPtr next = record(wc);
-    EXPECT_FALSE(host.folders.take(wc, next->serial));
+    EXPECT_FALSE(reads.folders.take(wc, next->serial));
     refresher.queue(next);
     EXPECT_FALSE(refresher.reading(*next));
     // Both reads end and hand the folder back without a record.
     waitForReads(2);
-    for (const auto& e : host.ended) {
+    for (const auto& e : reads.ended) {
         EXPECT_FALSE(e.record);
         EXPECT_EQ(e.owner, oldSerial);
         EXPECT_EQ(e.folder, wc);
@@ -164,7 +151,7 @@ TEST_F(StateRefresh, AReadOfASignedOutRecordKeepsTheFolderFromItsSuccessor) {
     refresher.queue(next);
     EXPECT_TRUE(refresher.refreshing(*next));
     waitForReads(3);
-    EXPECT_EQ(host.ended[2].record, next);
+    EXPECT_EQ(reads.ended[2].record, next);
     EXPECT_TRUE(next->gitState);
 }
 
