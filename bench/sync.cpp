@@ -116,7 +116,7 @@ class BenchHost : public QObject, public model::JobHost {
     base::Context session_ = base::Context::withCancel(base::appContext());
     model::StateRefresher refresher_{
         *this, [](const model::RecordPtr&) { return true; },
-        [this](const model::RecordPtr& record, const std::string&, const void*) {
+        [this](const model::RecordPtr& record, const std::string&, model::RecordSerial) {
             if (!record || !record->gitState) error_ = base::Error::make("the state was not read");
             loop_.quit();
         }};

@@ -1,8 +1,15 @@
 #include "model/project.h"
 
+#include <atomic>
+
 #include "model/job.h"
 
 namespace model {
+
+RecordSerial nextRecordSerial() {
+    static std::atomic<RecordSerial> last{0};
+    return ++last;
+}
 
 std::string recordKey(const tidewillowapi::Project& project, const std::string& folder) {
     return std::to_string(project.ID) + '\n' + folder;

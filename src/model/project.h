@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,8 +71,16 @@ enum class Launch { Terminal, Codex, Claude, Folder };
 
 class Job;
 
+// Tells records apart for as long as the process runs: a record's folder hold and its reads
+// outlive the record, and neither its address nor its key is unique over that time (a freed
+// address is reused; after a sign-out and a sign-in, a new record of the same project and
+// folder exists while the old one's job still finishes).
+using RecordSerial = std::uint64_t;
+RecordSerial nextRecordSerial();
+
 // One project of the list. Changed on the UI thread only.
 struct ProjectRecord {
+    const RecordSerial serial = nextRecordSerial();
     std::string key;  // project id and folder: a changed root folder makes a new record
     tidewillowapi::Project project;
     std::string folder;  // empty when Unusable

@@ -4,16 +4,12 @@
 #include <filesystem>
 #include <set>
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "applog/applog.h"
 #include "base/process.h"
 #include "base/worker.h"
 #include "config/config.h"
 #include "gitclone/refs.h"
 #include "model/clonejob.h"
-#include "model/foldername.h"
 #include "model/installqueue.h"
 #include "model/joblog.h"
 #include "model/syncjob.h"
@@ -24,11 +20,6 @@ namespace model {
 
 namespace {
 
-bool sameProject(const tidewillowapi::Project& a, const tidewillowapi::Project& b) {
-    return a.ID == b.ID && a.Name == b.Name && a.Slug == b.Slug && a.GitURL == b.GitURL &&
-           a.CreatedAt == b.CreatedAt;
-}
-
 // A record without a working copy of its own: nothing to read there.
 bool withoutWorkingCopy(const ProjectRecord& r) {
     return r.folder.empty() || r.state == ProjectState::NotCloned ||
@@ -36,34 +27,7 @@ bool withoutWorkingCopy(const ProjectRecord& r) {
            r.state == ProjectState::Foreign;
 }
 
-// Reads the account's git login again, in the worker whose git run was refused.
-GitLogin::ReadAccount accountReader(std::string apiBaseURL, std::string token) {
-    return [apiBaseURL = std::move(apiBaseURL), token = std::move(token)](
-               const base::Context& ctx) -> base::Result<gitclone::Credentials> {
-        const auto bounded = base::Context::withTimeout(ctx, std::chrono::seconds(15));
-        auto account = tidewillowapi::NewClient(apiBaseURL, token).GetAccount(bounded);
-        if (!account.ok()) {
-            applog::error("account, read again: " + applog::describe(account.error()));
-            return account.error();
-        }
-        return gitclone::Credentials{account->GitlabUsername, account->GitlabPassword};
-    };
-}
-
 }  // namespace
-
-// What a load's worker found out, handed to the UI thread in one piece.
-struct ProjectList::Loaded {
-    std::string token;
-    std::vector<tidewillowapi::Project> projects;
-    int total = 0;
-    std::vector<std::string> folders;  // per shown project; empty when the slug is unusable
-    std::vector<gitclone::FolderKind> kinds;
-    base::Error listError;
-    base::Error accountError;
-    gitclone::Credentials credentials;
-    ToolPaths tools;
-};
 
 ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
     : QObject(parent),
@@ -71,7 +35,7 @@ ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
       prefs_(prefs),
       refresher_(
           host(), [this](const RecordPtr& r) { return takeFolder(r); },
-          [this](const RecordPtr& r, const std::string& folder, const void* owner) {
+          [this](const RecordPtr& r, const std::string& folder, RecordSerial owner) {
               readEnded(r, folder, owner);
           },
           [this] { return now_(); }) {
@@ -89,7 +53,7 @@ ProjectList::ProjectList(Session* session, QSettings* prefs, QObject* parent)
 
 ProjectList::~ProjectList() {
     // Work under way ends with the list it reports to.
-    for (const auto& job : jobs_) job->abandon();
+    for (const auto& job : jobs_.jobs()) job->abandon();
 }
 
 const ProjectRecord* ProjectList::at(int row) const {
@@ -120,7 +84,7 @@ std::optional<gitclone::WorkingStatus> ProjectList::workingStatus(const std::str
 }
 
 RecordPtr ProjectList::recordFor(const std::string& key) const {
-    if (auto it = running_.find(key); it != running_.end()) return it->second;
+    if (RecordPtr running = jobs_.find(key)) return running;
     const int row = rowOf(key);
     return row < 0 ? nullptr : rows_[static_cast<size_t>(row)];
 }
@@ -157,17 +121,15 @@ void ProjectList::onSessionChanged() {
 
 void ProjectList::clearAll() {
     ++loadGeneration_;
-    // Every network run of the session ends now (a git step that writes finishes first).
-    sessionContext_.cancel();
-    sessionContext_ = base::Context::withCancel(base::appContext());
+    resetSessionContext();
     login_ = std::make_shared<GitLogin>(gitclone::Credentials{}, nullptr);
     refresher_.clear();
-    running_.clear();
+    jobs_.forgetSession();
     // The rows go first: a job that ends now starts no state read for a row of this session.
     const bool hadRows = !rows_.empty();
     rows_.clear();
     // A job still finishing its step belongs to no row any more; it keeps its folder until then.
-    for (const auto& job : std::vector(jobs_)) job->end();
+    for (const auto& job : jobs_.jobs()) job->end();
     if (hadRows) emit reset();
 }
 
@@ -185,53 +147,7 @@ void ProjectList::reload() {
     const QString root = config::RootDir(*prefs_);
     auto client = tidewillowapi::NewClient(session_->apiBaseURL(), session_->token());
     base::startWorker([post = post_, generation, root, client = std::move(client)] {
-        Loaded loaded;
-        loaded.token = client.Token;
-        {
-            // One deadline for both requests.
-            const auto ctx =
-                base::Context::withTimeout(base::appContext(), std::chrono::seconds(15));
-            auto account = client.GetAccount(ctx);
-            if (account.ok()) {
-                loaded.credentials = {account->GitlabUsername, account->GitlabPassword};
-            } else {
-                loaded.accountError = account.error();
-                applog::error("account: " + applog::describe(account.error()));
-            }
-            auto projects = client.ListProjects(ctx);
-            if (projects.ok()) {
-                loaded.projects = std::move(projects).value();
-            } else {
-                loaded.listError = projects.error();
-                applog::error("project list: " + applog::describe(projects.error()));
-            }
-            ctx.cancel();
-        }
-        loaded.total = static_cast<int>(loaded.projects.size());
-        if (loaded.total > kMaxProjectRows) loaded.projects.resize(kMaxProjectRows);
-
-        // Folder names and folder queries here, not on the UI thread.
-        std::vector<std::string> slugs;
-        slugs.reserve(loaded.projects.size());
-        for (const auto& p : loaded.projects) slugs.push_back(p.Slug);
-        const std::vector<bool> usable = usableFolderNames(slugs);
-        for (size_t i = 0; i < loaded.projects.size(); ++i) {
-            if (!usable[i]) {
-                loaded.folders.emplace_back();
-                loaded.kinds.push_back(gitclone::FolderKind::Missing);
-                continue;
-            }
-            const QString folder = QDir::toNativeSeparators(QDir::cleanPath(
-                root + QLatin1Char('/') + QString::fromStdString(loaded.projects[i].Slug)));
-            loaded.folders.push_back(folder.toStdString());
-            // Whose folder it is, from its files: no git runs in a folder before this.
-            loaded.kinds.push_back(
-                QFileInfo(folder).isDir()
-                    ? gitclone::ClassifyFolder(folder.toStdString(), loaded.projects[i].GitURL)
-                    : gitclone::FolderKind::Missing);
-        }
-        loaded.tools = lookupTools();
-
+        LoadedList loaded = loadList(client, root);
         post([generation, loaded = std::move(loaded)](ProjectList* self) mutable {
             if (generation != self->loadGeneration_) return;  // a newer load or a sign-out
             self->apply(std::move(loaded));
@@ -239,7 +155,7 @@ void ProjectList::reload() {
     });
 }
 
-void ProjectList::apply(Loaded loaded) {
+void ProjectList::apply(LoadedList loaded) {
     if (!session_->signedIn() || loaded.token != session_->token()) return;
 
     tools_ = loaded.tools;
@@ -261,50 +177,8 @@ void ProjectList::apply(Loaded loaded) {
 
     login_ = std::make_shared<GitLogin>(loaded.credentials,
                                         accountReader(session_->apiBaseURL(), loaded.token));
-    std::map<std::string, RecordPtr> previous;
-    for (const auto& r : rows_) previous.emplace(r->key, r);
-
-    std::vector<RecordPtr> rows;
-    rows.reserve(loaded.projects.size());
-    std::set<const ProjectRecord*> touched;
-    for (size_t i = 0; i < loaded.projects.size(); ++i) {
-        const auto& project = loaded.projects[i];
-        const std::string& folder = loaded.folders[i];
-        std::string key = recordKey(project, folder);
-        RecordPtr record;
-        if (auto it = running_.find(key); it != running_.end()) {
-            record = it->second;
-        } else if (auto old = previous.find(key); old != previous.end()) {
-            record = old->second;
-        }
-        if (record && std::find(rows.begin(), rows.end(), record) != rows.end()) {
-            record.reset();  // the same project twice: the second gets a record of its own
-            key += "\n" + std::to_string(i);
-        }
-        if (!record) {
-            record = std::make_shared<ProjectRecord>();
-            record->key = key;
-            record->folder = folder;
-        }
-        const ProjectState before = record->state;
-        if (!sameProject(record->project, project)) touched.insert(record.get());
-        record->project = project;
-        if (folder.empty()) {
-            record->state = ProjectState::Unusable;
-        } else if (!record->job) {
-            if (loaded.kinds[i] == gitclone::FolderKind::Missing) {
-                record->state = ProjectState::NotCloned;
-            } else if (loaded.kinds[i] == gitclone::FolderKind::Foreign) {
-                record->state = ProjectState::Foreign;
-            } else if (record->state == ProjectState::NotCloned ||
-                       record->state == ProjectState::Unusable ||
-                       record->state == ProjectState::Foreign) {
-                record->state = ProjectState::Cloned;
-            }
-        }
-        if (record->state != before) touched.insert(record.get());
-        rows.push_back(std::move(record));
-    }
+    std::set<RecordSerial> touched;
+    std::vector<RecordPtr> rows = mergeRows(loaded, rows_, jobs_, touched);
     status_ = {};
     status_.kind = rows.empty() ? ListStatus::Kind::Empty : ListStatus::Kind::Loaded;
     status_.count = loaded.total;
@@ -317,30 +191,30 @@ void ProjectList::apply(Loaded loaded) {
     emit statusChanged();
     for (const auto& record : rows_) {
         if (withoutWorkingCopy(*record)) {
-            if (record->gitState || record->staleLock) touched.insert(record.get());
+            if (record->gitState || record->staleLock) touched.insert(record->serial);
             record->gitState.reset();
             record->staleLock = false;
         } else if (!record->job) {
             queueStateRefresh(record);
         }
-        if (touched.contains(record.get())) changed(record);
+        if (touched.contains(record->serial)) changed(record);
     }
 }
 
 bool ProjectList::takeFolder(const RecordPtr& record) {
-    return folders_.take(record->folder, record.get());
+    return folders_.take(record->folder, record->serial);
 }
 
 void ProjectList::releaseFolder(const RecordPtr& record) {
-    releaseFolder(record->folder, record.get());
+    releaseFolder(record->folder, record->serial);
 }
 
-void ProjectList::releaseFolder(const std::string& folder, const void* owner) {
+void ProjectList::releaseFolder(const std::string& folder, RecordSerial owner) {
     if (!folders_.release(folder, owner)) return;
     // A row of the same folder that waited (a record made by a reload or a new sign-in) reads
     // its state now.
     for (const auto& other : rows_) {
-        if (other.get() != owner && other->folder == folder) {
+        if (other->serial != owner && other->folder == folder) {
             queueStateRefresh(other);
             changed(other);
         }
@@ -348,11 +222,12 @@ void ProjectList::releaseFolder(const std::string& folder, const void* owner) {
 }
 
 void ProjectList::queueStateRefresh(const RecordPtr& record) {
-    if (withoutWorkingCopy(*record) || folders_.heldByOther(record->folder, record.get())) return;
+    if (withoutWorkingCopy(*record) || folders_.heldByOther(record->folder, record->serial)) return;
     refresher_.queue(record);
 }
 
-void ProjectList::readEnded(const RecordPtr& record, const std::string& folder, const void* owner) {
+void ProjectList::readEnded(const RecordPtr& record, const std::string& folder,
+                            RecordSerial owner) {
     // Kept, not dropped: a job asked for meanwhile starts when the last read of the folder ends.
     if (record && record->job && !record->job->started() && !refresher_.reading(*record)) {
         const auto job = record->job;
@@ -378,9 +253,7 @@ bool ProjectList::startJob(const RecordPtr& record, std::shared_ptr<Job> job) {
     if (record->state == ProjectState::Foreign || !takeFolder(record)) return false;
     record->question = Question::None;
     record->questionPaths.clear();
-    record->job = job;
-    running_[record->key] = record;
-    jobs_.push_back(job);
+    jobs_.add(record, job);
     changed(record);
     // A refresh not started yet is dropped: the job's own end refreshes.
     refresher_.dequeue(record);
@@ -389,19 +262,12 @@ bool ProjectList::startJob(const RecordPtr& record, std::shared_ptr<Job> job) {
 }
 
 void ProjectList::jobEnded(const RecordPtr& record, Outcome outcome, base::Error error) {
-    const std::shared_ptr<Job> job = record->job;
+    const std::shared_ptr<Job> job = jobs_.remove(record);
     const Operation op = job ? job->operation() : Operation::None;
-    jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
-    record->job.reset();
     record->outcome = outcome;
     logOutcome(op, record->project.Slug, outcome, error);
     record->error = std::move(error);
     record->state = stateAfter(op, outcome, !record->conflicts || !record->conflicts->empty());
-    // A record left behind by a sign-out is neither running nor looked at again; a record of
-    // the same key may be running by now.
-    if (auto it = running_.find(record->key); it != running_.end() && it->second == record) {
-        running_.erase(it);
-    }
     // The app's own clone or synchronisation has just fetched: the state line needs no second
     // fetch.
     if (outcome == Outcome::Synchronised || outcome == Outcome::Cloned) record->lastFetch = now_();
@@ -521,7 +387,7 @@ void ProjectList::takeBackHeldCommits(const std::string& key) {
 void ProjectList::removeStaleLock(const std::string& key) {
     RecordPtr record = recordFor(key);
     if (!record || record->job || !record->staleLock || record->folder.empty() ||
-        folders_.heldByOther(record->folder, record.get()) || refresher_.reading(*record))
+        folders_.heldByOther(record->folder, record->serial) || refresher_.reading(*record))
         return;
     std::error_code ec;
     std::filesystem::remove(gitclone::IndexLockPath(record->folder), ec);
@@ -530,10 +396,15 @@ void ProjectList::removeStaleLock(const std::string& key) {
     queueStateRefresh(record);
 }
 
-bool ProjectList::endAllJobs() {
+void ProjectList::resetSessionContext() {
+    // Every network run of the session ends now (a git step that writes finishes first).
     sessionContext_.cancel();
     sessionContext_ = base::Context::withCancel(base::appContext());
-    for (const auto& job : std::vector(jobs_)) job->end();
+}
+
+bool ProjectList::endAllJobs() {
+    resetSessionContext();
+    for (const auto& job : jobs_.jobs()) job->end();
     return !jobs_.empty();
 }
 

@@ -20,7 +20,9 @@
 #include "model/fetchrule.h"
 #include "model/folderholders.h"
 #include "model/job.h"
+#include "model/jobregistry.h"
 #include "model/project.h"
+#include "model/projectloader.h"
 #include "model/session.h"
 #include "model/staterefresher.h"
 #include "model/toolpaths.h"
@@ -36,9 +38,6 @@ struct ListStatus {
     base::Error error;         // LoadFailed: why the list could not be loaded
     base::Error accountError;  // Loaded: the account (and its git credentials) could not be read
 };
-
-// At most this many projects become rows; the rest are counted.
-inline constexpr int kMaxProjectRows = 1000;
 
 // The signed-in user's projects, one record each, with each project's state and running job.
 // The rows are the records in the service's order. A reload merges in place: a project that
@@ -138,10 +137,10 @@ class ProjectList : public QObject, private JobHost {
     void conflictAssistantRequested(const QString& key);
 
   private:
-    struct Loaded;
-
-    void apply(Loaded loaded);
+    void apply(LoadedList loaded);
     void clearAll();
+    // Ends every git and network run of the session; later runs get a fresh context.
+    void resetSessionContext();
     RecordPtr recordFor(const std::string& key) const;
     // Starts the job on the record, now or once the reads of its folder have ended, so that no
     // two git runs of one project overlap. False (and nothing started) while the folder is
@@ -152,9 +151,9 @@ class ProjectList : public QObject, private JobHost {
     void queueStateRefresh(const RecordPtr& record);
     bool takeFolder(const RecordPtr& record);
     void releaseFolder(const RecordPtr& record);
-    void releaseFolder(const std::string& folder, const void* owner);
+    void releaseFolder(const std::string& folder, RecordSerial owner);
     // A read of the record's folder has ended: a job waiting for it starts.
-    void readEnded(const RecordPtr& record, const std::string& folder, const void* owner);
+    void readEnded(const RecordPtr& record, const std::string& folder, RecordSerial owner);
 
     // JobHost
     JobHost& host() { return *this; }
@@ -175,10 +174,7 @@ class ProjectList : public QObject, private JobHost {
     // The account's git login of this session; a refused one is read again from the account.
     GitLoginPtr login_ = std::make_shared<GitLogin>(gitclone::Credentials{}, nullptr);
     std::vector<RecordPtr> rows_;
-    // Every record of this session with a job, shown or not: a reload finds them here.
-    std::map<std::string, RecordPtr> running_;
-    // Every job not ended yet, of this session or an ended one.
-    std::vector<std::shared_ptr<Job>> jobs_;
+    JobRegistry jobs_;
     FolderHolders folders_;
     // The parent of every git and network run of the signed-in session: a sign-out ends it.
     base::Context sessionContext_ = base::Context::withCancel(base::appContext());

@@ -15,16 +15,16 @@ StateRefresher::StateRefresher(JobHost& host, std::function<bool(const RecordPtr
     : host_(host), take_(std::move(take)), ended_(std::move(ended)), now_(std::move(now)) {}
 
 bool StateRefresher::refreshing(const ProjectRecord& record) const {
-    return refreshing_.contains(&record);
+    return refreshing_.contains(record.serial);
 }
 
 bool StateRefresher::reading(const ProjectRecord& record) const {
-    return refreshing(record) || readingConflicts_.contains(&record);
+    return refreshing(record) || readingConflicts_.contains(record.serial);
 }
 
 void StateRefresher::queue(const RecordPtr& record) {
     if (refreshing(*record)) return;
-    refreshing_.insert(record.get());
+    refreshing_.insert(record->serial);
     queue_.push_back(record);
     startQueued();
 }
@@ -32,12 +32,12 @@ void StateRefresher::queue(const RecordPtr& record) {
 void StateRefresher::dequeue(const RecordPtr& record) {
     if (auto it = std::find(queue_.begin(), queue_.end(), record); it != queue_.end()) {
         queue_.erase(it);
-        refreshing_.erase(record.get());
+        refreshing_.erase(record->serial);
     }
 }
 
 void StateRefresher::clear() {
-    for (const auto& record : queue_) refreshing_.erase(record.get());
+    for (const auto& record : queue_) refreshing_.erase(record->serial);
     queue_.clear();
     running_ = 0;
     ++generation_;
@@ -48,7 +48,7 @@ void StateRefresher::startQueued() {
         RecordPtr record = queue_.front();
         queue_.pop_front();
         if (!take_(record)) {
-            refreshing_.erase(record.get());
+            refreshing_.erase(record->serial);
             continue;
         }
         ++running_;
@@ -56,7 +56,7 @@ void StateRefresher::startQueued() {
         const bool fetch = !record->project.GitURL.empty() &&
                            shouldFetch(record->lastFetch, now, FetchCause::Read);
         base::startWorker([post = host_.uiPost(), alive = std::weak_ptr(alive_),
-                           of = Read{record, record.get(), record->folder},
+                           of = Read{record, record->serial, record->folder},
                            generation = generation_, folder = record->folder,
                            url = record->project.GitURL, credentials = host_.credentials(),
                            limit = host_.stepLimit(), session = host_.sessionContext(), fetch, now,
@@ -112,10 +112,10 @@ void StateRefresher::refreshed(const Read& read, int generation,
 }
 
 void StateRefresher::readConflicts(const RecordPtr& record) {
-    if (readingConflicts_.contains(record.get()) || !take_(record)) return;
-    readingConflicts_.insert(record.get());
+    if (readingConflicts_.contains(record->serial) || !take_(record)) return;
+    readingConflicts_.insert(record->serial);
     base::startWorker([post = host_.uiPost(), alive = std::weak_ptr(alive_),
-                       of = Read{record, record.get(), record->folder}, folder = record->folder,
+                       of = Read{record, record->serial, record->folder}, folder = record->folder,
                        limit = host_.stepLimit(), session = host_.sessionContext()] {
         const auto step = base::Context::withTimeout(session, limit);
         auto files = gitclone::ConflictedFiles(step, folder);

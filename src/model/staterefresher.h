@@ -26,7 +26,7 @@ class StateRefresher {
     // A read has ended: its folder and the record that held it are to be released; record is
     // null when the record is gone by then.
     using Ended =
-        std::function<void(const RecordPtr& record, const std::string& folder, const void* owner)>;
+        std::function<void(const RecordPtr& record, const std::string& folder, RecordSerial owner)>;
     // take: holds the record's folder for a read (false: another record holds it).
     // now: the time a fetch is judged by (fetchrule.h).
     StateRefresher(JobHost& host, std::function<bool(const RecordPtr&)> take, Ended ended,
@@ -51,7 +51,7 @@ class StateRefresher {
     // carry copies and a weak hold on the record, never the refresher or the record itself.
     struct Read {
         std::weak_ptr<ProjectRecord> record;
-        const ProjectRecord* key;  // the folder's holder; compared, never read
+        RecordSerial key;  // the folder's holder
         std::string folder;
     };
     // fetchedAt: when the read's fetch began, if it fetched and the fetch succeeded.
@@ -67,8 +67,8 @@ class StateRefresher {
     Ended ended_;
     Now now_;
     std::deque<RecordPtr> queue_;
-    std::set<const ProjectRecord*> refreshing_;
-    std::set<const ProjectRecord*> readingConflicts_;
+    std::set<RecordSerial> refreshing_;
+    std::set<RecordSerial> readingConflicts_;
     int running_ = 0;
     int generation_ = 0;
 };

@@ -11,6 +11,8 @@ struct Project {
     std::string Slug;       // names the project's folder under the root folder
     std::string GitURL;     // address of the project's git repository
     std::string CreatedAt;  // as sent, not parsed
+
+    bool operator==(const Project&) const = default;
 };
 
 }  // namespace tidewillowapi
