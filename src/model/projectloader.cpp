@@ -92,7 +92,9 @@ std::vector<RecordPtr> mergeRows(const LoadedList& loaded, const std::vector<Rec
         }
         if (record && std::find(rows.begin(), rows.end(), record) != rows.end()) {
             record.reset();  // the same project twice: the second gets a record of its own
-            key += "\n" + std::to_string(i);
+            // Two appends: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary.
+            key += '\n';
+            key += std::to_string(i);
         }
         if (!record) {
             record = std::make_shared<ProjectRecord>();

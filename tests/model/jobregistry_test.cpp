@@ -71,6 +71,8 @@ TEST(JobRegistry, Rules) {
         EXPECT_EQ(registry.find("1\n/root/demo"), expected);
         EXPECT_EQ(registry.jobs().size(), c.jobs);
         EXPECT_EQ(registry.empty(), c.jobs == 0);
+        // As the list does when it goes: a job still registered lets go of its record.
+        for (const auto& job : registry.jobs()) job->abandon();
     }
 }
 
