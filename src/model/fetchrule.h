@@ -14,15 +14,9 @@ using Now = std::function<Clock::time_point()>;
 // A fetch younger than this is fresh: a reload reads the working copy without fetching again.
 inline constexpr std::chrono::minutes kFetchFresh{5};
 
-// Why a project's online state is read.
-enum class FetchCause {
-    Read,         // a reload or the read after a job: fetches only when stale
-    Synchronise,  // the user synchronises: always fetches
-};
-
-// Whether a read for `cause` fetches, given the last successful fetch (none: never fetched).
-bool shouldFetch(std::optional<Clock::time_point> lastFetch, Clock::time_point now,
-                 FetchCause cause);
+// Whether a state read (a reload, the read after a job) fetches, given the last successful
+// fetch (none: never fetched). A synchronisation fetches by itself, whatever the age.
+bool shouldFetch(std::optional<Clock::time_point> lastFetch, Clock::time_point now);
 
 // How many whole minutes old the online state is, once it is no longer fresh; nothing while it
 // is fresh or when it was never fetched.

@@ -53,8 +53,7 @@ void StateRefresher::startQueued() {
         }
         ++running_;
         const Clock::time_point now = now_();
-        const bool fetch = !record->project.GitURL.empty() &&
-                           shouldFetch(record->lastFetch, now, FetchCause::Read);
+        const bool fetch = !record->project.GitURL.empty() && shouldFetch(record->lastFetch, now);
         base::startWorker([post = host_.uiPost(), alive = std::weak_ptr(alive_),
                            of = Read{record, record->serial, record->folder},
                            generation = generation_, folder = record->folder,

@@ -5,28 +5,23 @@
 namespace {
 
 using model::Clock;
-using model::FetchCause;
 using namespace std::chrono_literals;
 
-// Whether a read fetches, by the age of the last fetch and why it reads; no clock is waited on.
-TEST(FetchRule, FetchesOnlyWhenStaleOrSynchronised) {
+// Whether a read fetches, by the age of the last fetch; no clock is waited on.
+TEST(FetchRule, FetchesOnlyWhenStale) {
     const Clock::time_point now = Clock::time_point{} + 24h;
     struct Case {
         std::optional<Clock::duration> age;  // none: never fetched
-        FetchCause cause;
         bool fetch;
     };
     const Case cases[] = {
-        {std::nullopt, FetchCause::Read, true},
-        {0s, FetchCause::Read, false},
-        {4min + 59s, FetchCause::Read, false},
-        {5min, FetchCause::Read, true},
-        {3h, FetchCause::Read, true},
-        {std::nullopt, FetchCause::Synchronise, true},
-        {0s, FetchCause::Synchronise, true},
-        {5min, FetchCause::Synchronise, true},
+        {std::nullopt, true},
+        {0s, false},
+        {4min + 59s, false},
+        {5min, true},
+        {3h, true},
         // A fetch stamped later than now (another clock source) counts as fresh, not as stale.
-        {-1min, FetchCause::Read, false},
+        {-1min, false},
     };
     for (const Case& c : cases) {
         const auto last = c.age ? std::optional(now - *c.age) : std::nullopt;
@@ -34,8 +29,8 @@ TEST(FetchRule, FetchesOnlyWhenStaleOrSynchronised) {
                      << "age "
                      << (c.age ? std::chrono::duration_cast<std::chrono::seconds>(*c.age).count()
                                : -1)
-                     << " s, cause " << static_cast<int>(c.cause));
-        EXPECT_EQ(model::shouldFetch(last, now, c.cause), c.fetch);
+                     << " s");
+        EXPECT_EQ(model::shouldFetch(last, now), c.fetch);
     }
 }
 
