@@ -1,6 +1,9 @@
 // Scales the square artwork down to the sizes the app draws it at and writes them as PNG files,
 // and writes the Windows program icon holding the sizes Explorer, Start, the taskbar and "Apps"
 // ask for, so Windows never scales a large image down itself.
+// The sizes drawn before the window's first frame (the logo, the icon up to 64 px) are also
+// written ready to draw (.argb: premultiplied ARGB32 pixels, little-endian, row after row), so
+// the program shows them without decoding a PNG.
 // Usage: make-icons <artwork.png> <folder> <program.ico>
 // Smooth scaling in Qt averages the covered source pixels, so even 16 px stays clean; PNG at
 // the highest compression keeps the committed files small.
@@ -28,6 +31,18 @@ QByteArray png(const QImage& image) {
     QImageWriter writer(&buffer, "png");
     writer.setQuality(0);  // for PNG: the strongest compression
     writer.write(image);
+    return bytes;
+}
+
+QByteArray argb(const QImage& image) {
+    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x) out << quint32(line[x]);
+    }
     return bytes;
 }
 
@@ -95,12 +110,14 @@ int main(int argc, char** argv) {
     }
     const QDir out(QString::fromLocal8Bit(argv[2]));
     // The header logo is drawn at 36 px; four times that serves dense screens.
-    bool ok = write(out.filePath(QStringLiteral("logo-144.png")), png(scaled(artwork, 144)));
+    const QImage logo = scaled(artwork, 144);
+    bool ok = write(out.filePath(QStringLiteral("logo-144.argb")), argb(logo));
     // The window icon: the sizes desktops and Windows ask for, 16 px (title bar) to 256 px.
     for (int side : {16, 24, 32, 48, 64, 128, 256}) {
-        ok = write(out.filePath(QStringLiteral("appicon-%1.png").arg(side)),
-                   png(scaled(artwork, side))) &&
-             ok;
+        const QImage icon = scaled(artwork, side);
+        ok = write(out.filePath(QStringLiteral("appicon-%1.png").arg(side)), png(icon)) && ok;
+        if (side <= 64)
+            ok = write(out.filePath(QStringLiteral("appicon-%1.argb").arg(side)), argb(icon)) && ok;
     }
     // The program icon: the small sizes at 100 %, 125 %, 150 % and 200 % scaling as DIBs, the
     // large one PNG-compressed (the same bytes as appicon-256.png).

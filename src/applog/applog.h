@@ -28,8 +28,8 @@ std::string redact(std::string_view line);
 // The folder of the application's log, AppLocalDataLocation/logs (needs the application name).
 QString defaultFolder();
 
-// Starts writing into `folder` (made if missing); lines written before are kept and written
-// then. A second call moves to the new folder.
+// Starts writing into `folder` (made by the writer when it first writes); lines written before
+// are kept and written then. A second call moves to the new folder.
 void start(const QString& folder);
 // Writes what is queued and stops the writer (at program end; tests).
 void stop();

@@ -55,7 +55,12 @@ void append(const QString& folder, const std::vector<std::string>& lines) {
     QFile current(pathOf(folder, 0));
     if (current.size() >= static_cast<qint64>(kFileLimit)) rotate(folder);
     QFile file(pathOf(folder, 0));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;  // nowhere to tell it
+    // The folder is made here, on the writer's thread, the first time it is missing: the
+    // program's start does not wait for the disk.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+        !(QDir().mkpath(folder) && file.open(QIODevice::WriteOnly | QIODevice::Append))) {
+        return;  // nowhere to tell it
+    }
     for (const std::string& line : lines) {
         file.write(line.data(), static_cast<qint64>(line.size()));
         file.write("\n", 1);
@@ -113,7 +118,6 @@ QString defaultFolder() {
 }
 
 void start(const QString& folder) {
-    QDir().mkpath(folder);
     Writer& w = writer();
     std::lock_guard lock(w.mutex);
     w.folder = folder;

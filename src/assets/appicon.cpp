@@ -27,11 +27,7 @@ class SizedIconEngine : public QIconEngine {
         if (side <= 0) return {};
         const int fit = bestSide(side);
         QPixmap& cached = cache_[indexOf(fit)];
-        if (cached.isNull()) {
-            QFile file(QStringLiteral(":/appicon-%1.png").arg(fit));
-            if (file.open(QIODevice::ReadOnly))
-                cached = QPixmap::fromImage(DecodePng(file.readAll()));
-        }
+        if (cached.isNull()) cached = QPixmap::fromImage(read(fit));
         if (fit == side || cached.isNull()) return cached;
         return cached.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
@@ -61,6 +57,13 @@ class SizedIconEngine : public QIconEngine {
     QString key() const override { return QStringLiteral("tidewillow-sized"); }
 
   private:
+    static QImage read(int side) {
+        QImage stored = StoredImage(QStringLiteral(":/appicon-%1.argb").arg(side), side);
+        if (!stored.isNull()) return stored;
+        QFile file(QStringLiteral(":/appicon-%1.png").arg(side));
+        return file.open(QIODevice::ReadOnly) ? DecodePng(file.readAll()) : QImage();
+    }
+
     // The smallest image at least `side` large (scaled down, not up), else the largest.
     static int bestSide(int side) {
         for (int s : kSides) {

@@ -1,23 +1,25 @@
 #include "assets/assets.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
+#include <QResource>
 
 namespace assets {
 
-const Resource& Logo() {
-    static const Resource r = [] {
-        const QString name = QStringLiteral("logo-144.png");
-        QFile f(QStringLiteral(":/") + name);
-        f.open(QIODevice::ReadOnly);
-        return Resource{name, f.readAll()};
-    }();
-    return r;
+QImage LogoImage() {
+    return StoredImage(QStringLiteral(":/logo-144.argb"), 144);
 }
 
-QImage LogoImage() {
-    return DecodePng(Logo().content);
+QImage StoredImage(const QString& resource, int side) {
+    // The files hold little-endian words; every platform the program is built for is one.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    const QResource stored(resource);
+    const qint64 bytes = qint64(side) * side * 4;
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression ||
+        stored.size() != bytes) {
+        return {};
+    }
+    return QImage(stored.data(), side, side, side * 4, QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage DecodePng(const QByteArray& bytes) {

@@ -12,12 +12,17 @@ ImageView::ImageView(const QPixmap& pixmap, QSize minimum, QWidget* parent)
 
 void ImageView::paintEvent(QPaintEvent*) {
     if (pixmap_.isNull()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QSize target = pixmap_.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize target = pixmap_.size().scaled(size(), Qt::KeepAspectRatio);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = target * ratio;
+    if (scaledFor_ != pixels) {
+        scaledFor_ = pixels;
+        scaled_ = pixmap_.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(ratio);
+    }
     QRect r(QPoint(0, 0), target);
     r.moveCenter(rect().center());
-    p.drawPixmap(r, pixmap_);
+    QPainter(this).drawPixmap(r, scaled_);
 }
 
 }  // namespace ui

@@ -17,6 +17,10 @@ class ImageView : public QWidget {
 
   private:
     QPixmap pixmap_;
+    // The picture at the size it was last drawn, in the screen's pixels: scaled once, not at
+    // every paint.
+    QPixmap scaled_;
+    QSize scaledFor_;
 };
 
 }  // namespace ui

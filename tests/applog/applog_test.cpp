@@ -92,12 +92,14 @@ TEST(Log, RotatesAndReadsBackInOrder) {
     EXPECT_EQ(tail[2].find("tw_secret"), std::string::npos);
 }
 
+// The folder need not exist yet (a first start): the writer makes it.
 TEST(Log, EarlyLinesAreWrittenOnStart) {
     QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data/logs"));
     applog::info("early password=hunter2");
-    applog::start(dir.path());
+    applog::start(folder);
     applog::stop();
-    const auto tail = applog::tail(dir.path(), 10);
+    const auto tail = applog::tail(folder, 10);
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_NE(tail[0].find("INFO  early password=[redacted]"), std::string::npos) << tail[0];
 }

@@ -32,6 +32,27 @@ TEST(Assets, LogoIsFourTimesItsShownSizeAndReadWithoutImagePlugins) {
     EXPECT_TRUE(assets::DecodePng("not a picture").isNull());
 }
 
+// The pictures the first frame shows are stored ready to draw: the same pixels as the PNG
+// files of those sizes (which the Linux package installs as the desktop's icons), read where
+// they lie in the program.
+TEST(Assets, StoredPicturesAreTheirPngsReadyToDraw) {
+    for (int side : {16, 24, 32, 48, 64}) {
+        const QImage stored =
+            assets::StoredImage(QStringLiteral(":/appicon-%1.argb").arg(side), side);
+        QFile png(QStringLiteral(":/appicon-%1.png").arg(side));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QImage decoded =
+            assets::DecodePng(png.readAll()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(stored, decoded) << side;
+    }
+    const QImage logo = assets::LogoImage();
+    EXPECT_EQ(logo.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(logo.size(), QSize(144, 144));
+    // A picture of another size than asked for, or none, is no picture.
+    EXPECT_TRUE(assets::StoredImage(QStringLiteral(":/appicon-16.argb"), 17).isNull());
+    EXPECT_TRUE(assets::StoredImage(QStringLiteral(":/none.argb"), 16).isNull());
+}
+
 TEST(Assets, AppIconOffersItsSizesAndServesAnyAskedFor) {
     const QIcon icon = assets::AppIcon();
     EXPECT_EQ(
