@@ -6,12 +6,12 @@
 
 namespace session {
 
-// The Secret Service (gnome-keyring, KWallet) through libsecret. Entries carry the attributes
-// "service" and "username", so other keyring tools find them by the same two names, and are
-// stored in the default collection.
+// The Secret Service (gnome-keyring, KWallet), through tidewillow-keyring: one run of the helper
+// per call (keyringhelper.h), so libsecret is never loaded into the app.
 class SecretServiceStore final : public CredentialStore {
   public:
-    // Every call gives up after `limit` with an error wrapping base::ErrDeadlineExceeded.
+    // Every call gives up after `limit` (the helper's own call) or at the latest
+    // KeyringHelperGrace later, with an error wrapping base::ErrDeadlineExceeded.
     explicit SecretServiceStore(std::chrono::milliseconds limit) : limit_(limit) {}
 
     base::Result<std::string> get(const std::string& service, const std::string& user) override;

@@ -16,6 +16,7 @@
 
 #include "demostage.h"
 #include "gitclone/status.h"
+#include "session/keyringhelper.h"
 #include "support/testenv.h"
 #include "ui/commitdialog.h"
 
@@ -175,6 +176,7 @@ base::Error takeAll(e2e::DemoStage& stage, const QDir& out) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    session::setKeyringHelperPath(TW_KEYRING_HELPER);
     if (argc != 2) {
         std::fprintf(stderr, "Aufruf: %s <Zielordner>\n", argv[0]);
         return 2;

@@ -106,7 +106,7 @@ TEST_F(SecretService, AHungDaemonEndsEachCallAtItsLimit) {
 }
 
 // With no session bus, every call fails by itself at once instead of running into its limit.
-// The probe is a process of its own: libsecret keeps its connection for the life of a process.
+// The probe is a process of its own, so that it and the keyring helpers it starts see that bus.
 TEST(NoSecretService, EveryCallFailsByItself) {
     QTemporaryDir dir;
     const std::string nowhere = "unix:path=" + QDir(dir.path()).filePath("kein-bus").toStdString();

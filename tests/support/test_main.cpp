@@ -4,6 +4,9 @@
 #include <csignal>
 
 #include "base/worker.h"
+#ifdef TW_KEYRING_HELPER
+#include "session/keyringhelper.h"
+#endif
 
 int main(int argc, char** argv) {
     // Widget tests need no display; set here because test discovery runs the binary outside ctest.
@@ -12,6 +15,10 @@ int main(int argc, char** argv) {
     // The loopback servers write without MSG_NOSIGNAL; a client that has gone (a timeout, a
     // dropped connection) must fail that write, not end the whole test program silently.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef TW_KEYRING_HELPER
+    // The test programs do not lie beside it.
+    session::setKeyringHelperPath(TW_KEYRING_HELPER);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
